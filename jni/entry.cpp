@@ -1,0 +1,168 @@
+// The two native methods of com.zelkorant.plugin.optimization.miga.MIGA. Everything that
+// crosses into the JVM passes here: arguments are checked before any engine exists, the
+// host's arrays are borrowed for the call and released on every path, and every failure
+// leaves this file as a pending Java exception, never as a C++ exception.
+
+#include "jni/HostAbort.h"
+#include "jni/HostBridge.h"
+#include "mga/MGA.h"
+#include "mga/RunFailure.h"
+#include "mga/checkRunArguments.h"
+
+#include <jni.h>
+
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace ozv {
+namespace {
+
+// Raises a Java exception unless one is already pending (that one is the better report).
+void raise(JNIEnv* env, const char* className, const char* message) {
+    if (env->ExceptionCheck()) return;
+    jclass type = env->FindClass(className);
+    if (!type) return;  // FindClass left its own error pending
+    env->ThrowNew(type, message);
+    env->DeleteLocalRef(type);
+}
+
+// Checked before anything is borrowed, since only the arrays' lengths are needed.
+std::string checkArrays(JNIEnv* env, jint variableCount, jdoubleArray lowerBounds, jdoubleArray upperBounds,
+                        jintArray bitsPerVariable) {
+    const std::pair<const char*, jarray> arrays[] = {
+        {"lowerBounds", lowerBounds}, {"upperBounds", upperBounds}, {"bitsPerVariable", bitsPerVariable}};
+    for (const auto& [name, array] : arrays) {
+        if (!array) return std::string(name) + " must not be null";
+        const jsize length = env->GetArrayLength(array);
+        if (length < variableCount)
+            return std::string(name) + " must hold at least variableCount (" + std::to_string(variableCount) +
+                   ") values, got " + std::to_string(length);
+    }
+    return {};
+}
+
+// The host's three arrays, borrowed for the call and only read: released in argument order
+// without copying back, on every path.
+struct BorrowedArrays {
+    JNIEnv* env;
+    jdoubleArray lowerArray;
+    jdoubleArray upperArray;
+    jintArray bitsArray;
+    jdouble* lowerBounds = nullptr;
+    jdouble* upperBounds = nullptr;
+    jint* bitsPerVariable = nullptr;
+
+    BorrowedArrays(JNIEnv* env, jdoubleArray lower, jdoubleArray upper, jintArray bits)
+        : env(env), lowerArray(lower), upperArray(upper), bitsArray(bits) {
+        lowerBounds = env->GetDoubleArrayElements(lower, nullptr);
+        if (lowerBounds) upperBounds = env->GetDoubleArrayElements(upper, nullptr);
+        if (upperBounds) bitsPerVariable = env->GetIntArrayElements(bits, nullptr);
+        if (!bitsPerVariable) {
+            release();
+            if (env->ExceptionCheck()) throw HostAbort{};
+            throw std::bad_alloc();
+        }
+    }
+    BorrowedArrays(const BorrowedArrays&) = delete;
+    BorrowedArrays& operator=(const BorrowedArrays&) = delete;
+    ~BorrowedArrays() { release(); }
+
+    void release() {
+        if (lowerBounds) env->ReleaseDoubleArrayElements(lowerArray, lowerBounds, JNI_ABORT);
+        if (upperBounds) env->ReleaseDoubleArrayElements(upperArray, upperBounds, JNI_ABORT);
+        if (bitsPerVariable) env->ReleaseIntArrayElements(bitsArray, bitsPerVariable, JNI_ABORT);
+        lowerBounds = upperBounds = nullptr;
+        bitsPerVariable = nullptr;
+    }
+};
+
+jdoubleArray newJavaArray(JNIEnv* env, const std::vector<double>& values) {
+    const auto size = static_cast<jsize>(values.size());
+    jdoubleArray result = env->NewDoubleArray(size);
+    if (env->ExceptionCheck()) throw HostAbort{};
+    if (!result) throw std::bad_alloc();
+    env->SetDoubleArrayRegion(result, 0, size, values.data());
+    return result;
+}
+
+jdoubleArray executeMIGA(JNIEnv* env, jobject host, RunArguments arguments, jdoubleArray lowerBounds,
+                         jdoubleArray upperBounds, jintArray bitsPerVariable) {
+    if (arguments.variableCount < 0) {
+        raise(env, "java/lang/IllegalArgumentException",
+              ("variableCount must be at least 0, got " + std::to_string(arguments.variableCount)).c_str());
+        return nullptr;
+    }
+    if (const auto error = checkArrays(env, arguments.variableCount, lowerBounds, upperBounds, bitsPerVariable);
+        !error.empty()) {
+        raise(env, "java/lang/IllegalArgumentException", error.c_str());
+        return nullptr;
+    }
+
+    // Declared in this order so that the arrays are released first, then the engine goes,
+    // then the bridge that it points to.
+    HostBridge bridge(env, host, arguments.variableCount);
+    std::optional<MGA> engine;
+    BorrowedArrays arrays(env, lowerBounds, upperBounds, bitsPerVariable);
+    arguments.lowerBounds = arrays.lowerBounds;
+    arguments.upperBounds = arrays.upperBounds;
+    arguments.bitsPerVariable = arrays.bitsPerVariable;
+    if (const auto error = checkRunArguments(arguments); !error.empty()) {
+        raise(env, "java/lang/IllegalArgumentException", error.c_str());
+        return nullptr;
+    }
+
+    engine.emplace(&bridge);
+    engine->setup(arguments);
+    engine->createIslands();
+    engine->run();
+    if (!engine->hasBestDesign())
+        throw RunFailure("no design received a fitness greater than -Double.MAX_VALUE in " +
+                         std::to_string(arguments.generationCount) + " generations");
+    return newJavaArray(env, engine->bestDesign);
+}
+
+}  // namespace
+}  // namespace ozv
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_com_zelkorant_plugin_optimization_miga_MIGA_initialize(JNIEnv*, jobject) {}
+
+JNIEXPORT jdoubleArray JNICALL Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGA(
+    JNIEnv* env, jobject host, jint variableCount, jdoubleArray lowerBounds, jdoubleArray upperBounds,
+    jintArray bitsPerVariable, jint populationSize, jint islandCount, jdouble crossoverRate, jdouble mutationRate,
+    jdouble migrationRate, jint migrationInterval, jint generationCount, jint eliteSize,
+    jdouble relativeTournamentSize) {
+    using namespace ozv;
+    RunArguments arguments;
+    arguments.variableCount = variableCount;
+    arguments.populationSize = populationSize;
+    arguments.islandCount = islandCount;
+    arguments.crossoverRate = crossoverRate;
+    arguments.mutationRate = mutationRate;
+    arguments.migrationRate = migrationRate;
+    arguments.migrationInterval = migrationInterval;
+    arguments.generationCount = generationCount;
+    arguments.eliteSize = eliteSize;
+    arguments.relativeTournamentSize = relativeTournamentSize;
+    try {
+        return ozv::executeMIGA(env, host, arguments, lowerBounds, upperBounds, bitsPerVariable);
+    } catch (const HostAbort&) {
+        // The host's exception is pending and reaches the caller as it is.
+    } catch (const RunFailure& failure) {
+        raise(env, "java/lang/IllegalStateException", failure.what());
+    } catch (const std::bad_alloc&) {
+        raise(env, "java/lang/OutOfMemoryError", "out of native memory for the optimisation");
+    } catch (const std::length_error& error) {
+        raise(env, "java/lang/OutOfMemoryError", error.what());
+    } catch (const std::exception& error) {
+        raise(env, "java/lang/Error", error.what());
+    } catch (...) {
+        raise(env, "java/lang/Error", "unexpected failure in the native optimisation");
+    }
+    return nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,53 @@
+#include "mga/Island.h"
+
+#include "mga/grayCode.h"
+
+#include <numeric>
+
+namespace ozv {
+
+void Island::randomise(Individual& individual) {
+    individual.genes.resize(static_cast<std::size_t>(chromosomeLength));
+    for (auto& gene : individual.genes) gene = static_cast<std::uint8_t>(randomSource->below(2));
+    individual.fitness = -DBL_MAX;
+}
+
+// The immigrants and nextPopulation are overwritten before they are read, but their genes are
+// drawn all the same: the host's stream is consumed exactly as it always has been.
+void Island::populate(int islandIndex, int islands) {
+    index = islandIndex;
+    islandCount = islands;
+    population.resize(static_cast<std::size_t>(populationSize));
+    immigrants.resize(static_cast<std::size_t>(migrantCount));
+    elite.resize(static_cast<std::size_t>(eliteSize));
+    nextPopulation.resize(static_cast<std::size_t>(populationSize));
+    bitOrder.resize(static_cast<std::size_t>(chromosomeLength));
+    for (auto* container : {&population, &immigrants, &elite, &nextPopulation})
+        for (Individual& individual : *container) randomise(individual);
+    std::iota(bitOrder.begin(), bitOrder.end(), 0);
+}
+
+void Island::writeDesigns(double* designBuffer) const {
+    double* design = designBuffer + static_cast<std::size_t>(index) * populationSize * variableCount;
+    for (const Individual& individual : population) {
+        decode(individual, design);
+        design += variableCount;
+    }
+}
+
+void Island::assignFitness(const double* fitnessBuffer) {
+    const double* fitness = fitnessBuffer + static_cast<std::size_t>(index) * populationSize;
+    for (Individual& individual : population) individual.fitness = *fitness++;
+}
+
+void Island::decode(const Individual& individual, double* design) const {
+    const std::uint8_t* field = individual.genes.data();
+    for (int i = 0; i < variableCount; ++i) {
+        const int width = bitsPerVariable[i];
+        const double value = grayFieldValue(field, width);
+        design[i] = value * resolution[i] + lowerBounds[i];
+        field += width;
+    }
+}
+
+}  // namespace ozv

@@ -1,0 +1,54 @@
+#include "mga/MGA.h"
+
+namespace ozv {
+
+MGA::MGA(HostBridge* bridge) : bridge(bridge), randomSource(bridge) {}
+
+void MGA::createIslands() {
+    populationSize = templateIsland.populationSize;
+    migrantCount = static_cast<int>(populationSize * templateIsland.migrationRate);
+    residentCount = populationSize - migrantCount;
+    templateIsland.migrantCount = migrantCount;
+    templateIsland.residentCount = residentCount;
+
+    islands.reserve(static_cast<std::size_t>(islandCount));
+    for (int i = 0; i < islandCount; ++i) {
+        islands.push_back(templateIsland);
+        islands.back().populate(i, islandCount);
+    }
+}
+
+void MGA::evaluateAll() {
+    for (const Island& island : islands) island.writeDesigns(designBuffer.data());
+    bridge->evaluateGeneration(designBuffer.data(), fitnessBuffer.data(), populationSize * islandCount);
+    for (Island& island : islands) island.assignFitness(fitnessBuffer.data());
+}
+
+// The last generation is evaluated, ranked and selected, but neither migrated nor varied.
+void MGA::run() {
+    bestDesign.assign(static_cast<std::size_t>(templateIsland.variableCount), 0.0);
+    for (int generation = 1;; ++generation) {
+        evaluateAll();
+        for (Island& island : islands) {
+            island.rankAndKeepElite();
+            // Strictly greater: among equal bests the one found first stays, and NaN never wins.
+            if (island.bestFitness > bestFitness) {
+                bestFitness = island.bestFitness;
+                bestIndividual = island.bestIndividual;
+            }
+            island.replacePopulation();
+        }
+        if (hasBestDesign()) templateIsland.decode(bestIndividual, bestDesign.data());
+        if (generation == generationCount) return;
+
+        const bool migrating = generation % migrationInterval == 0;
+        if (migrating) migrate();
+        for (Island& island : islands) {
+            if (migrating) island.acceptImmigrants();
+            if (island.chromosomeLength > 1) island.crossover();
+            island.mutate();
+        }
+    }
+}
+
+}  // namespace ozv

@@ -1,0 +1,41 @@
+#include "mga/MigrationRing.h"
+
+#include "mga/RunFailure.h"
+
+#include <string>
+#include <utility>
+
+namespace ozv {
+
+MigrationRing::MigrationRing(int n, HostBridge* bridge)
+    : cells(2 * static_cast<std::size_t>(n)),
+      destination(cells.data()),
+      ringSize(n),
+      randomSource(bridge),
+      order(cells.data() + n) {
+    for (int j = 0; j < n; ++j) order[j] = (j + 1) % n;
+    scramble(1);
+}
+
+// An exchange that would leave some island sending to itself is rejected and does not count;
+// its two draws are spent all the same. With two or three islands only the exchanges of an
+// entry with itself are accepted.
+void MigrationRing::scramble(int passes) {
+    int rejectedInARow = 0;
+    for (int accepted = 0; accepted < passes * ringSize;) {
+        const int u = randomSource.below(ringSize);
+        const int v = randomSource.below(ringSize);
+        if (order[u] == v || order[v] == u) {
+            if (++rejectedInARow == maxRejectedAttempts)
+                throw RunFailure("the host's random numbers did not form a migration ring: " +
+                                 std::to_string(maxRejectedAttempts) + " attempts in a row were rejected");
+            continue;
+        }
+        rejectedInARow = 0;
+        std::swap(order[u], order[v]);
+        ++accepted;
+    }
+    for (int j = 0; j < ringSize; ++j) destination[order[j]] = order[(j + 1) % ringSize];
+}
+
+}  // namespace ozv

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "jni/HostBridge.h"
+#include "random/RandomSource.h"
+
+#include <vector>
+
+namespace ozv {
+
+// A random ring through all islands, built anew for every migration. order is a permutation
+// of the island indices without a fixed point; the ring runs order[0] -> order[1] -> … ->
+// order[ringSize-1] -> order[0], and destination[j] is the island that island j sends to.
+struct MigrationRing {
+    // Consecutive rejected exchanges after which the host's numbers are taken to be unable
+    // ever to form a ring.
+    static constexpr int maxRejectedAttempts = 1000000;
+
+    std::vector<int> cells;  // destination, then order: one allocation of 2 * ringSize
+    int* destination;
+    int ringSize;
+    RandomSource randomSource;
+    int* order;
+
+    // A ring for n >= 2 islands, already scrambled once.
+    MigrationRing(int n, HostBridge* bridge);
+    MigrationRing(const MigrationRing&) = delete;
+    MigrationRing& operator=(const MigrationRing&) = delete;
+
+    // passes * ringSize accepted exchanges of two entries of order, then destination rebuilt.
+    void scramble(int passes);
+};
+
+}  // namespace ozv

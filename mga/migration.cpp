@@ -1,0 +1,32 @@
+#include "mga/MGA.h"
+#include "mga/MigrationRing.h"
+
+#include <algorithm>
+
+namespace ozv {
+
+// Every island sends its last migrantCount individuals, after a shuffle, to the next island
+// on a fresh random ring. They are copied into the destination's immigrant buffer and leave
+// their own island only when it accepts its immigrants.
+void MGA::migrate() {
+    if (migrantCount == 0 || islandCount < 2) return;
+    MigrationRing ring(islandCount, bridge);
+    ring.scramble(1);
+    for (int j = 0; j < islandCount; ++j) {
+        auto& population = islands[j].population;
+        randomSource.shuffle(population.begin(), population.end());
+        auto& immigrants = islands[ring.destination[j]].immigrants;
+        std::copy(population.begin() + residentCount, population.end(), immigrants.begin());
+    }
+}
+
+// The emigrants stand at the end of the population, where migrate left them; the immigrants
+// take their places, copied into the existing individuals, and the whole population is
+// shuffled.
+void Island::acceptImmigrants() {
+    if (migrantCount == 0 || islandCount < 2) return;
+    std::copy(immigrants.begin(), immigrants.end(), population.begin() + residentCount);
+    randomSource->shuffle(population.begin(), population.end());
+}
+
+}  // namespace ozv

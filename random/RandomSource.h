@@ -1,0 +1,49 @@
+#pragma once
+
+#include "jni/HostBridge.h"
+#include "mga/RunFailure.h"
+#include "mga/javaText.h"
+
+#include <utility>
+
+namespace ozv {
+
+// Every random number of a run is one call of the host's randomNumber(). The source keeps no
+// generator state, so any number of sources bound to one bridge read one and the same host
+// stream, and a host with a fixed stream reproduces a run draw for draw.
+struct RandomSource {
+    HostBridge* bridge;  // not owned
+
+    explicit RandomSource(HostBridge* bridge) : bridge(bridge) {}
+
+    // The host's number as it came, unchecked: callers only compare it with a rate.
+    double uniform() { return bridge->randomNumber(); }
+
+    // The host's number r times n, truncated toward zero: an index in 0 … n−1 for n ≥ 1.
+    // One host call whatever n is. A number outside [0, 1) would make an index outside the
+    // range, so it ends the run instead.
+    int below(int n) {
+        const double r = bridge->randomNumber();
+        if (!(r >= 0.0 && r < 1.0)) failOutOfRange(r);
+        return static_cast<int>(r * static_cast<double>(n));
+    }
+
+    // Front-to-back Fisher–Yates: m elements take m − 1 draws, below(2), below(3), …, below(m).
+    template <typename Iterator>
+    void shuffle(Iterator first, Iterator last) {
+        const int size = static_cast<int>(last - first);
+        for (int k = 1; k < size; ++k) {
+            const int j = below(k + 1);
+            using std::swap;
+            swap(first[k], first[j]);
+        }
+    }
+
+private:
+    [[noreturn]] static void failOutOfRange(double r) {
+        throw RunFailure("randomNumber returned " + javaDouble(r) +
+                         "; random numbers must lie in [0, 1)");
+    }
+};
+
+}  // namespace ozv
