@@ -1,0 +1,52 @@
+#pragma once
+
+// Calls of the library's real native entry point over the fake JNI environment, and the
+// checks that every call must pass at the boundary, whichever way it ends.
+
+#include "FakeJni.h"
+
+#include <jni.h>
+
+#include <vector>
+
+extern "C" JNIEXPORT jdoubleArray JNICALL Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGA(
+    JNIEnv* env, jobject host, jint variableCount, jdoubleArray lowerBounds, jdoubleArray upperBounds,
+    jintArray bitsPerVariable, jint populationSize, jint islandCount, jdouble crossoverRate, jdouble mutationRate,
+    jdouble migrationRate, jint migrationInterval, jint generationCount, jint eliteSize,
+    jdouble relativeTournamentSize);
+
+namespace fake {
+
+// The thirteen arguments of one optimisation.
+struct Settings {
+    int variableCount = 2;
+    std::vector<double> lowerBounds{1.0, 0.0};
+    std::vector<double> upperBounds{5.0, 3.0};
+    std::vector<jint> bitsPerVariable{3, 2};
+    int populationSize = 4;
+    int islandCount = 2;
+    double crossoverRate = 0.9;
+    double mutationRate = 0.1;
+    double migrationRate = 0.25;
+    int migrationInterval = 2;
+    int generationCount = 4;
+    int eliteSize = 1;
+    double relativeTournamentSize = 0.5;
+};
+
+struct Execution {
+    jdoubleArray lowerBounds;
+    jdoubleArray upperBounds;
+    jintArray bitsPerVariable;
+    jdoubleArray result;
+};
+
+// One executeMIGA call with fresh argument arrays holding the settings' values.
+Execution execute(FakeJni& jni, const Settings& settings);
+
+// What every call must leave behind: no misuse of the JNI, every borrowed element set
+// released exactly once (the caller's arrays with JNI_ABORT, never written), the argument
+// arrays as they were, and no local reference alive but the result.
+void expectCleanBoundary(const FakeJni& jni, const Execution& execution, const Settings& settings);
+
+}  // namespace fake
