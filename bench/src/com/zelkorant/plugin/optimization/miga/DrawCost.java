@@ -16,7 +16,7 @@ public final class DrawCost {
         long draws;
 
         CountingHost(long seed) {
-            super(seed, QualityTable::rastrigin, QualityTable.VARIABLES, 0);
+            super(seed, TestFunctions::rastrigin, QualityTable.VARIABLES, 0);
         }
 
         @Override

@@ -18,22 +18,6 @@ public final class QualityTable {
     static final int ISLANDS = 10;
     static final int POPULATION = 50;
 
-    static double rastrigin(double[] x) {
-        double sum = 10.0 * x.length;
-        for (double v : x) sum += v * v - 10.0 * Math.cos(2.0 * Math.PI * v);
-        return sum;
-    }
-
-    static double rosenbrock(double[] x) {
-        double sum = 0.0;
-        for (int i = 0; i + 1 < x.length; i++) {
-            double a = x[i + 1] - x[i] * x[i];
-            double b = 1.0 - x[i];
-            sum += 100.0 * a * a + b * b;
-        }
-        return sum;
-    }
-
     /** The best value the optimiser returns for one seed, and the evaluations it took. */
     static double[] optimise(ToDoubleFunction<double[]> f, double bound, long seed, int generations) {
         double[] lower = new double[VARIABLES];
@@ -74,8 +58,8 @@ public final class QualityTable {
         int generations = args.length > 1 ? Integer.parseInt(args[1]) : 200;
         record Problem(String name, ToDoubleFunction<double[]> f, double bound) {}
         Problem[] problems = {
-            new Problem("rastrigin", QualityTable::rastrigin, 5.12),
-            new Problem("rosenbrock", QualityTable::rosenbrock, 2.048),
+            new Problem("rastrigin", TestFunctions::rastrigin, 5.12),
+            new Problem("rosenbrock", TestFunctions::rosenbrock, 2.048),
         };
         System.out.printf(Locale.ROOT, "%d islands of %d, %d bits x %d variables, %d generations, seeds 1..%d%n",
                 ISLANDS, POPULATION, BITS, VARIABLES, generations, seeds);

@@ -15,25 +15,9 @@ public final class Demo {
     private static final Map<String, TestFunction> FUNCTIONS = new LinkedHashMap<>();
 
     static {
-        FUNCTIONS.put("rastrigin", new TestFunction("rastrigin", -5.12, 5.12, x -> {
-            double sum = 10.0 * x.length;
-            for (double v : x) sum += v * v - 10.0 * Math.cos(2.0 * Math.PI * v);
-            return sum;
-        }));
-        FUNCTIONS.put("rosenbrock", new TestFunction("rosenbrock", -2.048, 2.048, x -> {
-            double sum = 0.0;
-            for (int i = 0; i + 1 < x.length; i++) {
-                double a = x[i + 1] - x[i] * x[i];
-                double b = 1.0 - x[i];
-                sum += 100.0 * a * a + b * b;
-            }
-            return sum;
-        }));
-        FUNCTIONS.put("sphere", new TestFunction("sphere", -5.12, 5.12, x -> {
-            double sum = 0.0;
-            for (double v : x) sum += v * v;
-            return sum;
-        }));
+        FUNCTIONS.put("rastrigin", new TestFunction("rastrigin", -5.12, 5.12, TestFunctions::rastrigin));
+        FUNCTIONS.put("rosenbrock", new TestFunction("rosenbrock", -2.048, 2.048, TestFunctions::rosenbrock));
+        FUNCTIONS.put("sphere", new TestFunction("sphere", -5.12, 5.12, TestFunctions::sphere));
     }
 
     private static final String USAGE = """
