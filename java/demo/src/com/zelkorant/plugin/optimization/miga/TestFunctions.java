@@ -11,7 +11,7 @@ public final class TestFunctions {
         return sum;
     }
 
-    /** A long curved valley to the minimum at (1, …, 1); usually on [-2.048, 2.048]. */
+    /** A long curved valley to the minimum at (1, ..., 1); usually on [-2.048, 2.048]. */
     public static double rosenbrock(double[] x) {
         double sum = 0.0;
         for (int i = 0; i + 1 < x.length; i++) {
