@@ -90,7 +90,12 @@ class ArgumentTest {
                         a.variableCount = 70000; a.lowerBounds = doubles(70000); a.upperBounds = doubles(70000);
                         a.bitsPerVariable = ones(70000); a.populationSize = 40000; a.islandCount = 1; a.eliteSize = 0;
                         a.migrationRate = 0; },
-                        "variableCount", "populationSize"));
+                        "variableCount", "populationSize"),
+                rejects("the selection pool of populationSize + eliteSize overflows", a -> {
+                        a.variableCount = 1; a.lowerBounds = doubles(1); a.upperBounds = doubles(1);
+                        a.bitsPerVariable = ones(1); a.populationSize = 2_000_000_000; a.islandCount = 1;
+                        a.eliteSize = 1_000_000_000; a.relativeTournamentSize = 1e-9; a.migrationRate = 0; },
+                        "populationSize", "eliteSize", "1000000000"));
     }
 
     @ParameterizedTest(name = "{0}")
