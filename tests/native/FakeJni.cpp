@@ -378,46 +378,37 @@ void FakeJni::raise(const std::string& className, const std::string& message) {
     ++exceptionsThrown;
 }
 
-jdouble* FakeJni::borrowDoubles(jdoubleArray array) {
+// Both element kinds are lent the same way: a copy of exactly the array's size, freed at
+// release, so reads past the end or after the release are the sanitizers' to find.
+void* FakeJni::lendElements(jarray array, bool intArray, const char* function) {
     const int request = ++elementRequests;
-    Object* object = resolve(array, "GetDoubleArrayElements");
-    if (!object || object->kind != Object::Kind::DoubleArray) {
-        violation("GetDoubleArrayElements of something that is not a double array");
+    Object* object = resolve(array, function);
+    const auto kind = intArray ? Object::Kind::IntArray : Object::Kind::DoubleArray;
+    if (!object || object->kind != kind) {
+        violation(std::string(function) + " of something that is not " + (intArray ? "an int" : "a double") +
+                  " array");
         return nullptr;
     }
     if (plan.failElementsAt == request) {
         if (plan.elementsRaise) raise("java/lang/OutOfMemoryError", "Java heap space");
         return nullptr;
     }
-    // A copy of exactly the array's size, freed at release: reads past the end or after the
-    // release are the sanitizers' to find.
-    const std::size_t bytes = sizeof(double) * object->doubles.size();
+    const void* values = intArray ? static_cast<const void*>(object->ints.data()) : object->doubles.data();
+    const std::size_t bytes = intArray ? sizeof(jint) * object->ints.size() : sizeof(double) * object->doubles.size();
     auto copy = std::make_unique<std::uint8_t[]>(bytes == 0 ? 1 : bytes);
-    if (bytes) std::memcpy(copy.get(), object->doubles.data(), bytes);
-    auto* elements = reinterpret_cast<jdouble*>(copy.get());
+    if (bytes) std::memcpy(copy.get(), values, bytes);
+    void* elements = copy.get();
     borrows.push_back({array, !object->local});
     loans_.emplace(elements, Loan{std::move(copy), bytes, borrows.size() - 1});
     return elements;
 }
 
+jdouble* FakeJni::borrowDoubles(jdoubleArray array) {
+    return static_cast<jdouble*>(lendElements(array, false, "GetDoubleArrayElements"));
+}
+
 jint* FakeJni::borrowInts(jintArray array) {
-    const int request = ++elementRequests;
-    Object* object = resolve(array, "GetIntArrayElements");
-    if (!object || object->kind != Object::Kind::IntArray) {
-        violation("GetIntArrayElements of something that is not an int array");
-        return nullptr;
-    }
-    if (plan.failElementsAt == request) {
-        if (plan.elementsRaise) raise("java/lang/OutOfMemoryError", "Java heap space");
-        return nullptr;
-    }
-    const std::size_t bytes = sizeof(jint) * object->ints.size();
-    auto copy = std::make_unique<std::uint8_t[]>(bytes == 0 ? 1 : bytes);
-    if (bytes) std::memcpy(copy.get(), object->ints.data(), bytes);
-    auto* elements = reinterpret_cast<jint*>(copy.get());
-    borrows.push_back({array, !object->local});
-    loans_.emplace(elements, Loan{std::move(copy), bytes, borrows.size() - 1});
-    return elements;
+    return static_cast<jint*>(lendElements(array, true, "GetIntArrayElements"));
 }
 
 void FakeJni::release(jarray array, void* elements, jint mode, const char* function) {

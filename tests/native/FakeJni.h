@@ -133,6 +133,7 @@ private:
     };
 
     jobject add(std::unique_ptr<Object> object, bool local);
+    void* lendElements(jarray array, bool intArray, const char* function);
 
     EnvBlock block_;
     std::uint64_t nextId_ = 1;
