@@ -1,0 +1,25 @@
+# The library's sources, in one place for every build that compiles them: the shared
+# library, the sanitized native tests and the builds with other compilers or targets.
+# Paths are absolute, so any CMake project may include this file.
+get_filename_component(OZV_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
+# The engine: the optimiser and its random source. No JNI below this line.
+set(OZV_ENGINE_SOURCES
+  ${OZV_SOURCE_ROOT}/mga/Island.cpp
+  ${OZV_SOURCE_ROOT}/mga/MGA.cpp
+  ${OZV_SOURCE_ROOT}/mga/MigrationRing.cpp
+  ${OZV_SOURCE_ROOT}/mga/checkRunArguments.cpp
+  ${OZV_SOURCE_ROOT}/mga/crossover.cpp
+  ${OZV_SOURCE_ROOT}/mga/javaText.cpp
+  ${OZV_SOURCE_ROOT}/mga/migration.cpp
+  ${OZV_SOURCE_ROOT}/mga/mutation.cpp
+  ${OZV_SOURCE_ROOT}/mga/ranking.cpp
+  ${OZV_SOURCE_ROOT}/mga/selection.cpp
+  ${OZV_SOURCE_ROOT}/mga/setup.cpp)
+
+# The boundary: the two native methods and the bridge to the host's callbacks.
+set(OZV_JNI_SOURCES
+  ${OZV_SOURCE_ROOT}/jni/entry.cpp
+  ${OZV_SOURCE_ROOT}/jni/HostBridge.cpp)
+
+set(OZV_MIGA_SOURCES ${OZV_JNI_SOURCES} ${OZV_ENGINE_SOURCES})
