@@ -20,10 +20,11 @@ ozv::Island crossoverIsland(Bench& bench, double rate, std::vector<int> bitOrder
     island.crossoverRate = rate;
     island.crossoverPoints = 2;
     island.chromosomeLength = static_cast<int>(bitOrder.size());
+    island.populationSize = static_cast<int>(genes.size());
+    island.allocate(0, 1);
     island.bitOrder = std::move(bitOrder);
     for (std::size_t k = 0; k < genes.size(); ++k)
-        island.population.push_back(scripted::individual(genes[k], 10.0 + static_cast<double>(k)));
-    island.populationSize = static_cast<int>(genes.size());
+        island.population[k] = scripted::individual(genes[k], 10.0 + static_cast<double>(k));
     return island;
 }
 

@@ -157,9 +157,11 @@ TEST_P(SmallRing, NeverChangesAndCountsOnlyAttemptsOfOneIndex) {
     bench.host.randomStream = scripted::seeded(static_cast<std::uint64_t>(n));
     std::vector<int> fixedRing(static_cast<std::size_t>(n));
     for (int j = 0; j < n; ++j) fixedRing[j] = (j + 1) % n;
+    ozv::MigrationRing ring(n, &bench.host);
+    EXPECT_EQ(bench.host.draws, 0) << "the ring's storage drew";
     for (int migration = 0; migration < 100; ++migration) {
         const long first = bench.host.draws;
-        ozv::MigrationRing ring(n, &bench.host);
+        ring.form();
         ring.scramble(1);
         EXPECT_EQ(std::vector<int>(ring.destination, ring.destination + n), fixedRing);
         EXPECT_EQ(std::vector<int>(ring.order, ring.order + n), fixedRing);
@@ -181,8 +183,9 @@ TEST(Migration, FourIslandsCanFormEachOfTheSixRings) {
     Bench bench;
     bench.host.randomStream = scripted::seeded(4);
     std::set<std::vector<int>> rings;
+    ozv::MigrationRing ring(4, &bench.host);
     for (int migration = 0; migration < 300; ++migration) {
-        ozv::MigrationRing ring(4, &bench.host);
+        ring.form();
         ring.scramble(1);
         std::vector<int> destination(ring.destination, ring.destination + 4);
         for (int j = 0; j < 4; ++j) EXPECT_NE(ring.order[j], j) << "order has a fixed point";
@@ -252,13 +255,15 @@ TEST_P(AttemptBound, EndsAfterAMillionRejectedAttemptsInARow) {
     if (fails) {
         try {
             ozv::MigrationRing ring(2, &bench.host);
-            ADD_FAILURE() << "the ring was built";
+            ring.form();
+            ADD_FAILURE() << "the ring was formed";
         } catch (const ozv::RunFailure& failure) {
             EXPECT_NE(std::string(failure.what()).find("1000000"), std::string::npos) << failure.what();
         }
         EXPECT_EQ(bench.host.draws, 2000000);
     } else {
         ozv::MigrationRing ring(2, &bench.host);
+        ring.form();
         EXPECT_EQ(bench.host.draws, 2 * (2 * rejectedInARow + 2));
         EXPECT_EQ(ring.destination[0], 1);
         EXPECT_EQ(ring.destination[1], 0);

@@ -24,11 +24,18 @@ ozv::Island rankingIsland(Bench& bench, int eliteSize, const std::vector<double>
     island.populationSize = static_cast<int>(fitness.size());
     island.eliteSize = eliteSize;
     island.chromosomeLength = 8;
+    island.allocate(0, 1);
     for (std::size_t k = 0; k < fitness.size(); ++k)
-        island.population.push_back(scripted::individual(std::bitset<8>(k).to_string(), fitness[k]));
+        island.population[k] = scripted::individual(std::bitset<8>(k).to_string(), fitness[k]);
     for (int j = 0; j < eliteSize; ++j)
-        island.elite.push_back(scripted::individual(std::bitset<8>(200 + j).to_string(), -DBL_MAX));
+        island.elite[j] = scripted::individual(std::bitset<8>(200 + j).to_string(), -DBL_MAX);
     return island;
+}
+
+std::vector<double> poolFitness(const ozv::Island& island) {
+    std::vector<double> values;
+    for (int k = 0; k < island.poolSize(); ++k) values.push_back(island.poolMember(k).fitness);
+    return values;
 }
 
 void expectSame(const ozv::Individual& a, const ozv::Individual& b, const std::string& where) {
@@ -43,9 +50,11 @@ void expectSame(const ozv::Individual& a, const ozv::Individual& b, const std::s
 void expectPool(const ozv::Island& island) {
     const std::size_t p = static_cast<std::size_t>(island.populationSize);
     const std::size_t e = static_cast<std::size_t>(island.eliteSize);
-    ASSERT_EQ(island.population.size(), p + e);
+    ASSERT_EQ(island.population.size(), p);
     ASSERT_EQ(island.elite.size(), e);
-    for (std::size_t j = 0; j < e; ++j) expectSame(island.population[p + j], island.elite[j], "pool tail " + std::to_string(j));
+    ASSERT_EQ(island.poolSize(), static_cast<int>(p + e));
+    for (std::size_t j = 0; j < e; ++j)
+        expectSame(island.poolMember(static_cast<int>(p + j)), island.elite[j], "pool tail " + std::to_string(j));
     for (std::size_t k = 1; k < p; ++k)
         EXPECT_FALSE(ozv::isBetter(island.population[k], island.population[k - 1])) << "pool unsorted at " << k;
     for (std::size_t j = 1; j < e; ++j)
@@ -76,7 +85,7 @@ TEST(Ranking, FirstGenerationArchiveHoldsTheBestEachTwiceInThePool) {
     for (std::size_t j = 0; j < 3; ++j) {
         EXPECT_EQ(scripted::bits(island.elite[j]), best[j]);
         EXPECT_EQ(scripted::bits(island.population[j]), best[j]) << "sorted position";
-        EXPECT_EQ(scripted::bits(island.population[6 + j]), best[j]) << "archive copy";
+        EXPECT_EQ(scripted::bits(island.poolMember(6 + static_cast<int>(j))), best[j]) << "archive in the pool";
     }
     EXPECT_EQ(island.bestFitness, 9.0);
     EXPECT_EQ(bench.host.draws, 0);
@@ -91,7 +100,7 @@ TEST(Ranking, MinusInfinityRanksBelowTheNeverEvaluatedArchive) {
     EXPECT_EQ(island.elite[1].fitness, -DBL_MAX);
     const std::string kept = scripted::bits(island.elite[1]);
     EXPECT_TRUE(kept == "11001000" || kept == "11001001") << "archive kept " << kept;
-    EXPECT_EQ(scripted::fitnessOf(island.population), (std::vector<double>{3.0, -inf, -inf, -inf, 3.0, -DBL_MAX}));
+    EXPECT_EQ(poolFitness(island), (std::vector<double>{3.0, -inf, -inf, -inf, 3.0, -DBL_MAX}));
 
     // Equal to -DBL_MAX ties with the never-evaluated members; either may stay.
     ozv::Island tied = rankingIsland(bench, 1, {-inf, -DBL_MAX});
@@ -136,7 +145,6 @@ TEST(Ranking, ArchiveIsTheBestSoFarAndItsBestNeverDecreases) {
     std::vector<double> seen(eliteSize, -DBL_MAX);  // the archive's initial members
     double previousBest = -DBL_MAX;
     for (int generation = 0; generation < 40; ++generation) {
-        island.population.resize(populationSize);  // what selection leaves
         for (auto& individual : island.population) {
             // Coarse values so that ties and repeats occur; now and then minus infinity.
             const double r = draw(0);

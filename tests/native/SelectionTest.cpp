@@ -12,8 +12,8 @@ namespace {
 
 using scripted::Bench;
 
-// The pool as ranking leaves it: populationSize + eliteSize members, member k with the genes
-// of k in binary, and the given fitness values.
+// The pool as ranking leaves it: populationSize + eliteSize members, the population and then
+// the archive, member k with the genes of k in binary, and the given fitness values.
 ozv::Island selectionIsland(Bench& bench, int populationSize, int tournamentSize, const std::vector<double>& pool) {
     ozv::Island island;
     island.randomSource = &bench.random;
@@ -21,9 +21,12 @@ ozv::Island selectionIsland(Bench& bench, int populationSize, int tournamentSize
     island.eliteSize = static_cast<int>(pool.size()) - populationSize;
     island.tournamentSize = tournamentSize;
     island.chromosomeLength = 6;
-    for (std::size_t k = 0; k < pool.size(); ++k)
-        island.population.push_back(scripted::individual(std::bitset<6>(k).to_string(), pool[k]));
-    island.nextPopulation.assign(static_cast<std::size_t>(populationSize), scripted::individual("111111", -DBL_MAX));
+    island.allocate(0, 1);
+    for (int k = 0; k < static_cast<int>(pool.size()); ++k) {
+        ozv::Individual& member = k < populationSize ? island.population[k] : island.elite[k - populationSize];
+        member = scripted::individual(std::bitset<6>(k).to_string(), pool[k]);
+    }
+    for (auto& place : island.nextPopulation) place = scripted::individual("111111", -DBL_MAX);
     return island;
 }
 
@@ -59,7 +62,6 @@ TEST_P(SingleEntrant, EachPlaceGetsThePoolMemberAtBelowOfThePoolSize) {
     for (int i = 0; i < c.populationSize; ++i) {
         EXPECT_EQ(scripted::bits(island.population[i]), std::bitset<6>(c.picks[i]).to_string()) << "place " << i;
         EXPECT_EQ(island.population[i].fitness, 100.0 - c.picks[i]) << "place " << i;
-        EXPECT_EQ(island.nextPopulation[i].genes, island.population[i].genes) << "place " << i;
     }
 }
 
