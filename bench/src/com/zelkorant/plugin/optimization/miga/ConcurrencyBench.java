@@ -1,7 +1,6 @@
 package com.zelkorant.plugin.optimization.miga;
 
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
 import java.util.concurrent.CyclicBarrier;
@@ -21,17 +20,9 @@ public final class ConcurrencyBench {
     private ConcurrencyBench() {}
 
     static long oneRun(long seed, int generations) {
-        int n = QualityTable.VARIABLES;
-        double[] lower = new double[n];
-        double[] upper = new double[n];
-        int[] bits = new int[n];
-        Arrays.fill(lower, -5.12);
-        Arrays.fill(upper, 5.12);
-        Arrays.fill(bits, QualityTable.BITS);
         DrawCost.CountingHost host = new DrawCost.CountingHost(seed);
-        double[] best = host.executeMIGA(n, lower, upper, bits, QualityTable.POPULATION, QualityTable.ISLANDS, 1.0,
-                1.0 / (n * QualityTable.BITS), 0.1, 5, generations, 2, 0.1);
-        if (best == null || best.length != n) throw new AssertionError("no result");
+        double[] best = DrawCost.run(host, generations);
+        if (best == null || best.length != QualityTable.VARIABLES) throw new AssertionError("no result");
         return host.draws;
     }
 
