@@ -65,10 +65,9 @@ final class ParallelEvaluation {
         synchronized (evaluation) {
             if (evaluation.failure instanceof Error error) throw error;
             if (evaluation.failure != null) {
-                String where = evaluation.failedDesign < 0 ? "could not be started"
-                        : "failed on design " + evaluation.failedDesign;
-                throw new OptimizationException("the objective " + where + " of generation " + generation,
-                        evaluation.failure);
+                String what = evaluation.failedDesign < 0 ? "the executor refused the evaluation"
+                        : "the objective failed on design " + evaluation.failedDesign;
+                throw new OptimizationException(what + " of generation " + generation, evaluation.failure);
             }
         }
     }

@@ -61,13 +61,21 @@ class FailureTest {
     }
 
     @Test
-    void failuresOfListenersAndBadBatchesEndTheRun() {
+    void failuresOfListenersExecutorsAndBadBatchesEndTheRun() {
         RuntimeException thrown = new UnsupportedOperationException("listener");
         OptimizationException listener = assertThrows(OptimizationException.class, () -> Runs.small(Runs::shiftedSphere)
                 .listener(g -> {
                     if (g.number() == 4) throw thrown;
                 }).run());
         assertSame(thrown, listener.getCause());
+
+        java.util.concurrent.RejectedExecutionException refused = new java.util.concurrent.RejectedExecutionException();
+        OptimizationException rejected = assertThrows(OptimizationException.class, () -> Runs.small(Runs::shiftedSphere)
+                .executor(task -> {
+                    throw refused;
+                }).run());
+        assertSame(refused, rejected.getCause());
+        assertEquals("the executor refused the evaluation of generation 1", rejected.getMessage());
 
         OptimizationException shortBatch = assertThrows(OptimizationException.class,
                 () -> Runs.small(Optimizer.minimizingBatch(Runs.PROBLEM, d -> new double[d.count() - 1])).run());
