@@ -2,7 +2,7 @@
 
 namespace ozv {
 
-MGA::MGA(HostBridge* bridge) : bridge(bridge), randomSource(bridge) {}
+MGA::MGA(Host* host) : host(host), randomSource(host) {}
 
 void MGA::createIslands() {
     populationSize = templateIsland.populationSize;
@@ -20,7 +20,7 @@ void MGA::createIslands() {
 
 void MGA::evaluateAll() {
     for (const Island& island : islands) island.writeDesigns(designBuffer.data());
-    bridge->evaluateGeneration(designBuffer.data(), fitnessBuffer.data(), populationSize * islandCount);
+    host->evaluateGeneration(designBuffer.data(), fitnessBuffer.data(), populationSize * islandCount);
     for (Island& island : islands) island.assignFitness(fitnessBuffer.data());
 }
 

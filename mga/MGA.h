@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jni/HostBridge.h"
+#include "mga/Host.h"
 #include "mga/Individual.h"
 #include "mga/Island.h"
 #include "mga/RunArguments.h"
@@ -28,10 +28,10 @@ struct MGA {
     int residentCount = 0;
     std::vector<double> designBuffer;
     std::vector<double> fitnessBuffer;
-    HostBridge* bridge;         // not owned
+    Host* host;                 // not owned
     RandomSource randomSource;  // every island draws from this one
 
-    explicit MGA(HostBridge* bridge);
+    explicit MGA(Host* host);
     // Islands point at randomSource, so the engine stays where it was built.
     MGA(const MGA&) = delete;
     MGA& operator=(const MGA&) = delete;

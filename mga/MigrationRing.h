@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jni/HostBridge.h"
+#include "mga/Host.h"
 #include "random/RandomSource.h"
 
 #include <vector>
@@ -22,7 +22,7 @@ struct MigrationRing {
     int* order;
 
     // A ring for n >= 2 islands, already scrambled once.
-    MigrationRing(int n, HostBridge* bridge);
+    MigrationRing(int n, Host* host);
     MigrationRing(const MigrationRing&) = delete;
     MigrationRing& operator=(const MigrationRing&) = delete;
 

@@ -10,7 +10,7 @@ namespace ozv {
 // their own island only when it accepts its immigrants.
 void MGA::migrate() {
     if (migrantCount == 0 || islandCount < 2) return;
-    MigrationRing ring(islandCount, bridge);
+    MigrationRing ring(islandCount, host);
     ring.scramble(1);
     for (int j = 0; j < islandCount; ++j) {
         auto& population = islands[j].population;
