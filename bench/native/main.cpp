@@ -3,6 +3,8 @@
 // table it prints a summary: the engine's time beside the peer's, and the cost exponents of
 // every doubled quantity, log2(cost of the variant / cost of W).
 
+#include "EngineRun.h"
+#include "InProcessHost.h"
 #include "Workload.h"
 #include "allocationCount.h"
 #ifdef OZV_BENCH_PEER
@@ -28,6 +30,37 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Each iteration is one whole run over the in-process host, timed, and then the same host
+// calls made by a replay, timed apart: the engine's own time is the difference.
+void engineBenchmark(benchmark::State& state, const Workload& workload) {
+    const EngineArguments arguments(workload);
+    const std::uint64_t seed = 1;
+    const RunRecord record = recordRun(arguments, seed);
+    double runSeconds = 0.0;
+    double hostSeconds = 0.0;
+    double sink = 0.0;
+    for (auto _ : state) {
+        InProcessHost host(seed, workload.variableCount);
+        Clock::time_point start = Clock::now();
+        sink += runEngine(arguments, host);
+        const double run = secondsSince(start);
+        state.SetIterationTime(run);
+
+        InProcessHost replayHost(seed, workload.variableCount);
+        start = Clock::now();
+        sink += replayHostCalls(record, replayHost);
+        hostSeconds += secondsSince(start);
+        runSeconds += run;
+    }
+    benchmark::DoNotOptimize(sink);
+    const auto draws = static_cast<double>(record.draws);
+    state.counters["draws"] = draws;
+    state.counters["host ms"] = benchmark::Counter(hostSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["engine ns/draw"] =
+        benchmark::Counter((runSeconds - hostSeconds) * 1e9 / draws, benchmark::Counter::kAvgIterations);
+    state.counters["allocs/gen"] = record.allocationsPerGeneration;
+}
+
 #ifdef OZV_BENCH_PEER
 void peerBenchmark(benchmark::State& state, const Workload& workload) {
     std::uint32_t seed = 1;
@@ -49,7 +82,8 @@ void peerBenchmark(benchmark::State& state, const Workload& workload) {
 }
 #endif
 
-// Every iteration's time and counters, by benchmark name, for the summary.
+// Every repetition's time per run (seconds) and counters, by benchmark name, for the summary;
+// when only the aggregates are reported, their medians stand in.
 struct Sample {
     double seconds;
     benchmark::UserCounters counters;
@@ -57,21 +91,25 @@ struct Sample {
 
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, std::vector<Sample>> samples;
-
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-                samples[run.run_name.function_name].push_back(
-                    {run.real_accumulated_time / static_cast<double>(run.iterations), run.counters});
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            // Every benchmark here reports in milliseconds.
+            const Sample sample{run.GetAdjustedRealTime() / 1e3, run.counters};
+            if (run.run_type == Run::RT_Iteration)
+                repetitions[run.run_name.function_name].push_back(sample);
+            else if (run.aggregate_name == "median")
+                medians[run.run_name.function_name].push_back(sample);
+        }
     }
 
-    // The median over the repetitions of a benchmark's time per run, or of one counter; NaN if
-    // the benchmark did not run.
+    // The median over the repetitions of a benchmark's time per run, or of one of its
+    // counters; NaN if the benchmark did not run.
     double median(const std::string& name, const char* counter = nullptr) const {
-        const auto found = samples.find(name);
-        if (found == samples.end()) return NAN;
+        auto found = repetitions.find(name);
+        if (found == repetitions.end()) found = medians.find(name);
+        if (found == medians.end()) return NAN;
         std::vector<double> values;
         for (const Sample& sample : found->second) {
             if (!counter) {
@@ -86,16 +124,40 @@ public:
         const std::size_t n = values.size();
         return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
     }
+
+private:
+    std::map<std::string, std::vector<Sample>> repetitions;
+    std::map<std::string, std::vector<Sample>> medians;
 };
+
+double exponent(double variant, double base) { return std::log2(variant / base); }
 
 void printSummary(const SummaryReporter& reporter, const std::vector<Workload>& workloads) {
     const std::string base = workloads.front().name;
-    const double peerBase = reporter.median("peer/" + base);
-    std::printf("\nmedian time per run, ms; exponent = log2(variant / %s)\n", base.c_str());
-    std::printf("%-16s %10s %8s\n", "workload", "peer ms", "exp");
+    const auto engineOwn = [&reporter](const std::string& name) {
+        return reporter.median("engine/" + name) - reporter.median("engine/" + name, "host ms") / 1e3;
+    };
+    std::printf("\nmedians over the repetitions; times per run; peer = the serial peer on the same work\n");
+    std::printf("%-15s %9s %9s %9s %9s %10s %9s %11s\n", "workload", "draws", "engine ms", "host ms", "own ms",
+                "own ns/dr", "allocs/g", "peer ms");
     for (const Workload& workload : workloads) {
-        const double peer = reporter.median("peer/" + workload.name);
-        std::printf("%-16s %10.2f %8.3f\n", workload.name.c_str(), peer * 1e3, std::log2(peer / peerBase));
+        const std::string& name = workload.name;
+        std::printf("%-15s %9.4g %9.2f %9.2f %9.2f %10.3f %9.2f %11.2f\n", name.c_str(),
+                    reporter.median("engine/" + name, "draws"), reporter.median("engine/" + name) * 1e3,
+                    reporter.median("engine/" + name, "host ms"), engineOwn(name) * 1e3,
+                    reporter.median("engine/" + name, "engine ns/draw"),
+                    reporter.median("engine/" + name, "allocs/gen"), reporter.median("peer/" + name) * 1e3);
+    }
+    std::printf("\ncost exponents, log2(variant / %s); engine/peer = engine ms / peer ms\n", base.c_str());
+    std::printf("%-15s %9s %9s %9s %9s %11s\n", "workload", "draws", "engine", "own", "peer", "engine/peer");
+    for (const Workload& workload : workloads) {
+        const std::string& name = workload.name;
+        std::printf("%-15s %9.3f %9.3f %9.3f %9.3f %11.3f\n", name.c_str(),
+                    exponent(reporter.median("engine/" + name, "draws"), reporter.median("engine/" + base, "draws")),
+                    exponent(reporter.median("engine/" + name), reporter.median("engine/" + base)),
+                    exponent(engineOwn(name), engineOwn(base)),
+                    exponent(reporter.median("peer/" + name), reporter.median("peer/" + base)),
+                    reporter.median("engine/" + name) / reporter.median("peer/" + name));
     }
 }
 
@@ -104,6 +166,9 @@ void printSummary(const SummaryReporter& reporter, const std::vector<Workload>& 
 int main(int argc, char** argv) {
     const std::vector<Workload> all = workloads();
     for (const Workload& workload : all) {
+        benchmark::RegisterBenchmark(("engine/" + workload.name).c_str(), engineBenchmark, workload)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
 #ifdef OZV_BENCH_PEER
         benchmark::RegisterBenchmark(("peer/" + workload.name).c_str(), peerBenchmark, workload)
             ->UseManualTime()
