@@ -30,14 +30,20 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+double minimumOf(const std::vector<double>& values) {
+    return values.empty() ? NAN : *std::min_element(values.begin(), values.end());
+}
+
 // Each iteration is one whole run over the in-process host, timed, and then the same host
-// calls made by a replay, timed apart: the engine's own time is the difference.
+// calls made by a replay, timed apart: the engine's own time is the difference. Other work on
+// a shared machine only ever adds time, and a difference of two times is the more sensitive
+// to it, so the counters take the fastest run and the fastest replay, not the means.
 void engineBenchmark(benchmark::State& state, const Workload& workload) {
     const EngineArguments arguments(workload);
     const std::uint64_t seed = 1;
     const RunRecord record = recordRun(arguments, seed);
-    double runSeconds = 0.0;
-    double hostSeconds = 0.0;
+    std::vector<double> runSeconds;
+    std::vector<double> hostSeconds;
     double sink = 0.0;
     for (auto _ : state) {
         InProcessHost host(seed, workload.variableCount);
@@ -46,24 +52,28 @@ void engineBenchmark(benchmark::State& state, const Workload& workload) {
         const double run = secondsSince(start);
         state.SetIterationTime(run);
 
+        state.PauseTiming();
         InProcessHost replayHost(seed, workload.variableCount);
         start = Clock::now();
         sink += replayHostCalls(record, replayHost);
-        hostSeconds += secondsSince(start);
-        runSeconds += run;
+        hostSeconds.push_back(secondsSince(start));
+        runSeconds.push_back(run);
+        state.ResumeTiming();
     }
     benchmark::DoNotOptimize(sink);
     const auto draws = static_cast<double>(record.draws);
     state.counters["draws"] = draws;
-    state.counters["host ms"] = benchmark::Counter(hostSeconds * 1e3, benchmark::Counter::kAvgIterations);
-    state.counters["engine ns/draw"] =
-        benchmark::Counter((runSeconds - hostSeconds) * 1e9 / draws, benchmark::Counter::kAvgIterations);
+    const double own = minimumOf(runSeconds) - minimumOf(hostSeconds);
+    state.counters["run ms"] = minimumOf(runSeconds) * 1e3;
+    state.counters["host ms"] = minimumOf(hostSeconds) * 1e3;
+    state.counters["engine ns/draw"] = own * 1e9 / draws;
     state.counters["allocs/gen"] = record.allocationsPerGeneration;
 }
 
 #ifdef OZV_BENCH_PEER
 void peerBenchmark(benchmark::State& state, const Workload& workload) {
     std::uint32_t seed = 1;
+    std::vector<double> runSeconds;
     double bestSum = 0.0;
     double allocationsSum = 0.0;
     long long evaluations = 0;
@@ -71,107 +81,101 @@ void peerBenchmark(benchmark::State& state, const Workload& workload) {
         const std::uint64_t allocationsBefore = allocationCount();
         const Clock::time_point start = Clock::now();
         const PeerRun run = runPagmoPeer(workload, seed++);
-        state.SetIterationTime(secondsSince(start));
+        runSeconds.push_back(secondsSince(start));
+        state.SetIterationTime(runSeconds.back());
         allocationsSum += static_cast<double>(allocationCount() - allocationsBefore) / workload.generationCount;
         bestSum += run.bestValue;
         evaluations = run.evaluations;
     }
+    state.counters["run ms"] = minimumOf(runSeconds) * 1e3;
     state.counters["evaluations"] = static_cast<double>(evaluations);
     state.counters["best"] = benchmark::Counter(bestSum, benchmark::Counter::kAvgIterations);
     state.counters["allocs/gen"] = benchmark::Counter(allocationsSum, benchmark::Counter::kAvgIterations);
 }
 #endif
 
-// Every repetition's time per run (seconds) and counters, by benchmark name, for the summary;
-// when only the aggregates are reported, their medians stand in.
-struct Sample {
-    double seconds;
-    benchmark::UserCounters counters;
-};
-
+// Every repetition's counters, by benchmark name, for the summary; when only the aggregates
+// are reported, their medians stand in.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
-            // Every benchmark here reports in milliseconds.
-            const Sample sample{run.GetAdjustedRealTime() / 1e3, run.counters};
             if (run.run_type == Run::RT_Iteration)
-                repetitions[run.run_name.function_name].push_back(sample);
+                repetitions[run.run_name.function_name].push_back(run.counters);
             else if (run.aggregate_name == "median")
-                medians[run.run_name.function_name].push_back(sample);
+                medians[run.run_name.function_name].push_back(run.counters);
         }
     }
 
-    // The median over the repetitions of a benchmark's time per run, or of one of its
-    // counters; NaN if the benchmark did not run.
-    double median(const std::string& name, const char* counter = nullptr) const {
+    // The least value of a benchmark's counter over its repetitions; NaN if it did not run.
+    double least(const std::string& name, const char* counter) const {
         auto found = repetitions.find(name);
         if (found == repetitions.end()) found = medians.find(name);
         if (found == medians.end()) return NAN;
         std::vector<double> values;
-        for (const Sample& sample : found->second) {
-            if (!counter) {
-                values.push_back(sample.seconds);
-                continue;
-            }
-            const auto value = sample.counters.find(counter);
-            if (value != sample.counters.end()) values.push_back(value->second.value);
-        }
-        if (values.empty()) return NAN;
-        std::sort(values.begin(), values.end());
-        const std::size_t n = values.size();
-        return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+        for (const benchmark::UserCounters& counters : found->second)
+            if (const auto value = counters.find(counter); value != counters.end()) values.push_back(value->second.value);
+        return minimumOf(values);
     }
 
 private:
-    std::map<std::string, std::vector<Sample>> repetitions;
-    std::map<std::string, std::vector<Sample>> medians;
+    std::map<std::string, std::vector<benchmark::UserCounters>> repetitions;
+    std::map<std::string, std::vector<benchmark::UserCounters>> medians;
 };
 
 double exponent(double variant, double base) { return std::log2(variant / base); }
 
+// The figures of one workload: the fastest run of each benchmark over all its repetitions.
+struct Figures {
+    double draws, engineMs, hostMs, ownMs, allocationsPerGeneration, peerMs;
+
+    Figures(const SummaryReporter& reporter, const std::string& name)
+        : draws(reporter.least("engine/" + name, "draws")),
+          engineMs(reporter.least("engine/" + name, "run ms")),
+          hostMs(reporter.least("engine/" + name, "host ms")),
+          ownMs(engineMs - hostMs),
+          allocationsPerGeneration(reporter.least("engine/" + name, "allocs/gen")),
+          peerMs(reporter.least("peer/" + name, "run ms")) {}
+};
+
 void printSummary(const SummaryReporter& reporter, const std::vector<Workload>& workloads) {
-    const std::string base = workloads.front().name;
-    const auto engineOwn = [&reporter](const std::string& name) {
-        return reporter.median("engine/" + name) - reporter.median("engine/" + name, "host ms") / 1e3;
-    };
-    std::printf("\nmedians over the repetitions; times per run; peer = the serial peer on the same work\n");
-    std::printf("%-15s %9s %9s %9s %9s %10s %9s %11s\n", "workload", "draws", "engine ms", "host ms", "own ms",
-                "own ns/dr", "allocs/g", "peer ms");
+    const Figures base(reporter, workloads.front().name);
+    std::printf("\nfastest run of all repetitions; own = engine - host, the engine's time less its host calls\n");
+    std::printf("%-15s %10s %9s %9s %8s %10s %9s %9s %11s\n", "workload", "draws", "engine ms", "host ms", "own ms",
+                "own ns/dr", "allocs/g", "peer ms", "engine/peer");
     for (const Workload& workload : workloads) {
-        const std::string& name = workload.name;
-        std::printf("%-15s %9.4g %9.2f %9.2f %9.2f %10.3f %9.2f %11.2f\n", name.c_str(),
-                    reporter.median("engine/" + name, "draws"), reporter.median("engine/" + name) * 1e3,
-                    reporter.median("engine/" + name, "host ms"), engineOwn(name) * 1e3,
-                    reporter.median("engine/" + name, "engine ns/draw"),
-                    reporter.median("engine/" + name, "allocs/gen"), reporter.median("peer/" + name) * 1e3);
+        const Figures f(reporter, workload.name);
+        std::printf("%-15s %10.0f %9.2f %9.2f %8.2f %10.3f %9.2f %9.2f %11.3f\n", workload.name.c_str(), f.draws,
+                    f.engineMs, f.hostMs, f.ownMs, f.ownMs * 1e6 / f.draws, f.allocationsPerGeneration, f.peerMs,
+                    f.engineMs / f.peerMs);
     }
-    std::printf("\ncost exponents, log2(variant / %s); engine/peer = engine ms / peer ms\n", base.c_str());
-    std::printf("%-15s %9s %9s %9s %9s %11s\n", "workload", "draws", "engine", "own", "peer", "engine/peer");
+    std::printf("\ncost exponents, log2(variant / %s)\n", workloads.front().name.c_str());
+    std::printf("%-15s %9s %9s %9s %9s %9s\n", "workload", "draws", "engine", "host", "own", "peer");
     for (const Workload& workload : workloads) {
-        const std::string& name = workload.name;
-        std::printf("%-15s %9.3f %9.3f %9.3f %9.3f %11.3f\n", name.c_str(),
-                    exponent(reporter.median("engine/" + name, "draws"), reporter.median("engine/" + base, "draws")),
-                    exponent(reporter.median("engine/" + name), reporter.median("engine/" + base)),
-                    exponent(engineOwn(name), engineOwn(base)),
-                    exponent(reporter.median("peer/" + name), reporter.median("peer/" + base)),
-                    reporter.median("engine/" + name) / reporter.median("peer/" + name));
+        const Figures f(reporter, workload.name);
+        std::printf("%-15s %9.3f %9.3f %9.3f %9.3f %9.3f\n", workload.name.c_str(), exponent(f.draws, base.draws),
+                    exponent(f.engineMs, base.engineMs), exponent(f.hostMs, base.hostMs),
+                    exponent(f.ownMs, base.ownMs), exponent(f.peerMs, base.peerMs));
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Enough runs of every benchmark for a median that a shared machine does not move much.
+    const double minimumSeconds = 2.0;
     const std::vector<Workload> all = workloads();
     for (const Workload& workload : all) {
         benchmark::RegisterBenchmark(("engine/" + workload.name).c_str(), engineBenchmark, workload)
             ->UseManualTime()
+            ->MinTime(minimumSeconds)
             ->Unit(benchmark::kMillisecond);
 #ifdef OZV_BENCH_PEER
         benchmark::RegisterBenchmark(("peer/" + workload.name).c_str(), peerBenchmark, workload)
             ->UseManualTime()
+            ->MinTime(minimumSeconds)
             ->Unit(benchmark::kMillisecond);
 #endif
     }
