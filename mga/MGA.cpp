@@ -11,11 +11,16 @@ void MGA::createIslands() {
     templateIsland.migrantCount = migrantCount;
     templateIsland.residentCount = residentCount;
 
+    // Every byte of the run first, so that a run too large for memory fails before it calls
+    // the host; then the initial genes, island by island.
     islands.reserve(static_cast<std::size_t>(islandCount));
     for (int i = 0; i < islandCount; ++i) {
         islands.push_back(templateIsland);
-        islands.back().populate(i, islandCount);
+        islands.back().allocate(i, islandCount);
     }
+    bestIndividual.genes.assign(static_cast<std::size_t>(templateIsland.chromosomeLength), 0);
+    if (migrantCount > 0 && islandCount >= 2) ring.emplace(islandCount, host);
+    for (Island& island : islands) island.drawInitialGenes();
 }
 
 void MGA::evaluateAll() {
@@ -26,7 +31,6 @@ void MGA::evaluateAll() {
 
 // The last generation is evaluated, ranked and selected, but neither migrated nor varied.
 void MGA::run() {
-    bestDesign.assign(static_cast<std::size_t>(templateIsland.variableCount), 0.0);
     for (int generation = 1;; ++generation) {
         evaluateAll();
         for (Island& island : islands) {

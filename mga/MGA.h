@@ -3,9 +3,11 @@
 #include "mga/Host.h"
 #include "mga/Individual.h"
 #include "mga/Island.h"
+#include "mga/MigrationRing.h"
 #include "mga/RunArguments.h"
 #include "random/RandomSource.h"
 
+#include <optional>
 #include <vector>
 
 namespace ozv {
@@ -28,6 +30,7 @@ struct MGA {
     int residentCount = 0;
     std::vector<double> designBuffer;
     std::vector<double> fitnessBuffer;
+    std::optional<MigrationRing> ring;  // built with the islands when the run migrates
     Host* host;                 // not owned
     RandomSource randomSource;  // every island draws from this one
 
@@ -38,6 +41,8 @@ struct MGA {
 
     // Takes the host's settings; the arguments must have passed checkRunArguments.
     void setup(const RunArguments& arguments);
+    // Allocates everything the run needs, then draws the islands' initial genes. After it,
+    // a generation allocates nothing.
     void createIslands();
     void run();
     void evaluateAll();

@@ -12,8 +12,10 @@ MigrationRing::MigrationRing(int n, Host* host)
       destination(cells.data()),
       ringSize(n),
       randomSource(host),
-      order(cells.data() + n) {
-    for (int j = 0; j < n; ++j) order[j] = (j + 1) % n;
+      order(cells.data() + n) {}
+
+void MigrationRing::form() {
+    for (int j = 0; j < ringSize; ++j) order[j] = (j + 1) % ringSize;
     scramble(1);
 }
 
