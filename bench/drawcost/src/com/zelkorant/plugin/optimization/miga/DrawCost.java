@@ -12,39 +12,29 @@ import java.util.Locale;
 public final class DrawCost {
     private DrawCost() {}
 
-    static final class CountingHost extends MIGA {
-        long draws;
-
-        CountingHost(long seed) {
-            super(seed, TestFunctions::rastrigin, QualityTable.VARIABLES, 0);
-        }
-
-        @Override
-        protected double randomNumber() {
-            draws++;
-            return super.randomNumber();
-        }
-    }
+    static final int VARIABLES = 10;
+    static final int BITS = 16;
+    static final int ISLANDS = 10;
+    static final int POPULATION = 50;
 
     public static void main(String[] args) {
         int generations = args.length > 0 ? Integer.parseInt(args[0]) : 100;
         int repeats = args.length > 1 ? Integer.parseInt(args[1]) : 5;
-        int n = QualityTable.VARIABLES;
-        double[] lower = new double[n];
-        double[] upper = new double[n];
-        int[] bits = new int[n];
+        double[] lower = new double[VARIABLES];
+        double[] upper = new double[VARIABLES];
+        int[] bits = new int[VARIABLES];
         Arrays.fill(lower, -5.12);
         Arrays.fill(upper, 5.12);
-        Arrays.fill(bits, QualityTable.BITS);
+        Arrays.fill(bits, BITS);
         double[] ratios = new double[repeats];
         for (int r = 0; r < repeats; r++) {
-            CountingHost host = new CountingHost(r + 1);
+            MIGA host = new MIGA(r + 1, VARIABLES);
             long start = System.nanoTime();
-            host.executeMIGA(n, lower, upper, bits, QualityTable.POPULATION, QualityTable.ISLANDS, 1.0,
-                    1.0 / (n * QualityTable.BITS), 0.1, 5, generations, 2, 0.1);
+            host.executeMIGA(VARIABLES, lower, upper, bits, POPULATION, ISLANDS, 1.0, 1.0 / (VARIABLES * BITS), 0.1, 5,
+                    generations, 2, 0.1);
             long runNanos = System.nanoTime() - start;
 
-            CountingHost baseline = new CountingHost(r + 1);
+            MIGA baseline = new MIGA(r + 1, VARIABLES);
             long draws = host.draws;
             double sink = 0;
             start = System.nanoTime();
@@ -54,7 +44,7 @@ public final class DrawCost {
             ratios[r] = (double) runNanos / loopNanos;
             System.out.printf(Locale.ROOT,
                     "run %d: %d draws, %d evaluations, %.1f ns per draw; Java loop %.1f ns per draw; ratio %.1f%s%n",
-                    r + 1, draws, host.evaluations(), (double) runNanos / draws, (double) loopNanos / draws,
+                    r + 1, draws, host.evaluations, (double) runNanos / draws, (double) loopNanos / draws,
                     ratios[r], sink < 0 ? "!" : "");
         }
         Arrays.sort(ratios);
