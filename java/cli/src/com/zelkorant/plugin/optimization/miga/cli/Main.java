@@ -18,6 +18,8 @@ public final class Main {
         OptimizeCommand command = new OptimizeCommand();
         command.out = out;
         CommandLine line = new CommandLine(command);
+        // As usual on command lines, the last of a repeated option wins.
+        line.setOverwrittenOptionsAllowed(true);
         line.setOut(new PrintWriter(out, true));
         line.setErr(new PrintWriter(err, true));
         line.setParameterExceptionHandler((ex, arguments) -> {
