@@ -10,12 +10,11 @@ import java.io.File;
 import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.OutputStream;
-import java.text.DecimalFormat;
 import java.util.List;
 import java.util.Locale;
 import org.jfree.chart.ChartUtilities;
 import org.jfree.chart.JFreeChart;
-import org.jfree.chart.axis.LogAxis;
+import org.jfree.chart.axis.LogarithmicAxis;
 import org.jfree.chart.axis.NumberAxis;
 import org.jfree.chart.axis.ValueAxis;
 import org.jfree.chart.plot.XYPlot;
@@ -64,7 +63,7 @@ final class ConvergencePlot {
             SVGUtils.writeToSVG(file, g2.getSVGElement());
         } else {
             try (OutputStream out = new FileOutputStream(file)) {
-                ChartUtilities.writeChartAsPNG(out, chart, size.width(), size.height());
+                ChartUtilities.writeChartAsPNG(out, chart, size.width(), size.height(), false, 9);
             }
         }
     }
@@ -177,13 +176,10 @@ final class ConvergencePlot {
             }
         }
         if (positive && min > 0 && max / min >= 100.0) {
-            LogAxis axis = new LogAxis("best value (log scale)");
-            axis.setBase(10.0);
-            axis.setStandardTickUnits(NumberAxis.createIntegerTickUnits());
-            axis.setNumberFormatOverride(new DecimalFormat("0.#E0"));
-            axis.setSmallestValue(min / 2);
-            axis.setMinorTickCount(9);
-            axis.setMinorTickMarksVisible(true);
+            LogarithmicAxis axis = new LogarithmicAxis("best value (log scale)");
+            axis.setStrictValuesFlag(false);
+            // Decades shown as 1e-5 beyond what plain numbers show well.
+            axis.setExpTickLabelsFlag(min < 1e-3 || max >= 1e5);
             return axis;
         }
         NumberAxis axis = new NumberAxis("best value");

@@ -38,7 +38,8 @@ final class Progress implements GenerationListener {
     private final Duration timeLimit;
     private final int every;
     private final boolean periodicLines;
-    private long lastDraw = Long.MIN_VALUE;
+    private boolean drawn;
+    private long lastDraw;
     private int drawnWidth;
 
     Progress(Mode mode, PrintStream out, String label, OptimizeCommand settings, boolean periodicLines) {
@@ -55,7 +56,8 @@ final class Progress implements GenerationListener {
     public void onGeneration(Generation g) {
         if (mode == Mode.BAR) {
             long now = System.nanoTime();
-            if (now - lastDraw >= REDRAW_NANOS || g.number() == generations) {
+            if (!drawn || now - lastDraw >= REDRAW_NANOS || g.number() == generations) {
+                drawn = true;
                 lastDraw = now;
                 draw(bar(g));
             }

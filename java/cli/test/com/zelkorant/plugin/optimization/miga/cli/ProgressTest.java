@@ -36,7 +36,7 @@ class ProgressTest {
     void theBarRedrawsOneLineWithTheRemainingTime() {
         String out = run("--progress", "bar").out();
         String bar = out.split("\n")[1];
-        assertTrue(bar.startsWith("\r"), "the bar returns to the start of its line");
+        assertTrue(bar.startsWith("\rgeneration 1/20 ["), "the first generation is drawn at once: " + bar);
         String last = bar.substring(bar.lastIndexOf('\r') + 1);
         assertTrue(last.matches("generation 20/20 \\[=+\\] evaluations 600  best \\S+  .* evaluations/s  remaining 0s\\s*"),
                 last);
