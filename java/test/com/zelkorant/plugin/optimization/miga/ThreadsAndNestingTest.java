@@ -92,15 +92,11 @@ class ThreadsAndNestingTest {
     private static final RunArgs OUTER = runNumber(5);
     private static final RunArgs INNER = runNumber(2);
 
-    private static RecordingHost outerHost(RecordingHost.Stream stream, RecordingHost.Evaluator evaluator) {
-        return new RecordingHost(stream, evaluator);
-    }
-
     private static RecordingHost.Evaluator outerObjective() {
         return RecordingHost.perDesign(OUTER.variableCount, RecordingHost::negativeSphere);
     }
 
-    /** Draw number or generation of the outer run at which the nested call is made. */
+    /** Called on entering each callback of the outer run: kind 'R' or 'E' and its number from 1. */
     private interface Nest {
         void at(char kind, int number) throws Throwable;
     }
@@ -109,7 +105,7 @@ class ThreadsAndNestingTest {
     private static RecordingHost nestingHost(Nest nest) {
         RecordingHost.Stream seeded = RecordingHost.seeded(55);
         RecordingHost.Evaluator objective = outerObjective();
-        return outerHost(number -> {
+        return new RecordingHost(number -> {
             rethrowing(() -> nest.at('R', number));
             return seeded.draw(number);
         }, (g, designs) -> {
@@ -135,7 +131,7 @@ class ThreadsAndNestingTest {
     @ParameterizedTest(name = "inside {0} number {1}")
     @CsvSource({"R, 1", "R, 137", "E, 1", "E, 4"})
     void aCallNestedInACallbackAndTheCallAroundItGetWhatEachGetsAlone(char kind, int number) {
-        RecordingHost outerAlone = outerHost(RecordingHost.seeded(55), outerObjective());
+        RecordingHost outerAlone = new RecordingHost(RecordingHost.seeded(55), outerObjective());
         double[] outerResult = OUTER.runOn(outerAlone);
         RecordingHost innerAlone = hostNumber(2, INNER, RecordingHost.seeded(66));
         double[] innerResult = INNER.runOn(innerAlone);
@@ -161,7 +157,7 @@ class ThreadsAndNestingTest {
     void callsNestedThreeDeepGetWhatEachGetsAlone(char kind, int number) {
         RecordingHost innerAlone = hostNumber(2, INNER, RecordingHost.seeded(66));
         double[] innerResult = INNER.runOn(innerAlone);
-        RecordingHost outerAlone = outerHost(RecordingHost.seeded(55), outerObjective());
+        RecordingHost outerAlone = new RecordingHost(RecordingHost.seeded(55), outerObjective());
         double[] outerResult = OUTER.runOn(outerAlone);
 
         // outer -> middle (a run like the outer one) -> inner
