@@ -45,6 +45,41 @@ class ThreadsAndNestingTest {
     private record Outcome(RecordingHost host, double[] result) {
     }
 
+    /** What one call of the concurrent set gave: its host, and its result or its exception. */
+    private record Ending(RecordingHost host, double[] result, Throwable thrown) {
+    }
+
+    static final class Abandoned extends RuntimeException {
+        Abandoned(int k) {
+            super("host " + k + " gave up");
+        }
+    }
+
+    /**
+     * Run k of the concurrent set; every fourth host throws at its draw 300 + k, so aborted
+     * calls run beside completed ones. {@code atDraw50} runs on entering draw 50.
+     */
+    private static Ending callNumber(int k, Runnable atDraw50) {
+        RunArgs args = runNumber(k);
+        RecordingHost.Stream seeded = RecordingHost.seeded(1000 + k);
+        Abandoned planted = new Abandoned(k);
+        RecordingHost host = hostNumber(k, args, number -> {
+            if (number == 50) {
+                atDraw50.run();
+            }
+            if (k % 4 == 3 && number == 300 + k) {
+                throw planted;
+            }
+            return seeded.draw(number);
+        });
+        try {
+            return new Ending(host, args.runOn(host), null);
+        } catch (Abandoned e) {
+            assertSame(planted, e, "run " + k + " gets its own host's exception");
+            return new Ending(host, null, e);
+        }
+    }
+
     /**
      * Every host waits at its 50th draw until all the calls have reached theirs, so all of
      * them are inside the library at the same moment, whatever the scheduler does.
@@ -52,35 +87,27 @@ class ThreadsAndNestingTest {
     @ParameterizedTest(name = "{0} threads")
     @ValueSource(ints = {8, 32})
     void independentHostsOnManyThreadsGetTheSequentialResultsAndCalls(int threads) throws Exception {
-        List<Outcome> sequential = new ArrayList<>();
+        List<Ending> sequential = new ArrayList<>();
         for (int k = 0; k < threads; k++) {
-            RunArgs args = runNumber(k);
-            RecordingHost host = hostNumber(k, args, RecordingHost.seeded(1000 + k));
-            sequential.add(new Outcome(host, args.runOn(host)));
+            sequential.add(callNumber(k, () -> { }));
         }
 
         CyclicBarrier allInside = new CyclicBarrier(threads);
         ExecutorService pool = Executors.newFixedThreadPool(threads);
         try {
-            List<Future<Outcome>> futures = new ArrayList<>();
+            List<Future<Ending>> futures = new ArrayList<>();
             for (int k = 0; k < threads; k++) {
                 int run = k;
-                futures.add(pool.submit(() -> {
-                    RunArgs args = runNumber(run);
-                    RecordingHost.Stream seeded = RecordingHost.seeded(1000 + run);
-                    RecordingHost host = hostNumber(run, args, number -> {
-                        if (number == 50) {
-                            rethrowing(() -> allInside.await(60, TimeUnit.SECONDS));
-                        }
-                        return seeded.draw(number);
-                    });
-                    return new Outcome(host, args.runOn(host));
-                }));
+                futures.add(pool.submit(
+                        () -> callNumber(run, () -> rethrowing(() -> allInside.await(60, TimeUnit.SECONDS)))));
             }
             for (int k = 0; k < threads; k++) {
-                Outcome concurrent = futures.get(k).get(120, TimeUnit.SECONDS);
-                assertArrayEquals(sequential.get(k).result, concurrent.result, "run " + k);
-                assertSameCalls(sequential.get(k).host, concurrent.host);
+                Ending alone = sequential.get(k);
+                Ending concurrent = futures.get(k).get(120, TimeUnit.SECONDS);
+                assertEquals(k % 4 == 3, alone.thrown != null, "run " + k + " alone ends as planned");
+                assertArrayEquals(alone.result, concurrent.result, "run " + k);
+                assertEquals(alone.thrown == null, concurrent.thrown == null, "run " + k + " threw");
+                assertSameCalls(alone.host, concurrent.host);
             }
         } finally {
             pool.shutdownNow();
