@@ -21,7 +21,9 @@ done
 
 # The filter passes the output through, counts JNI warning lines, and keeps a library that
 # warns on every call from flooding the log: after the first 20 warnings it drops further
-# warnings and the stack traces that follow them.
+# warnings and the stack traces that follow them. A warning whose native frame matches the
+# extended regular expression in RUN_JUNIT_IGNORED_NATIVE_FRAMES (for example the JDK's own
+# font code, 'sun[.]font[.]') is left out with its trace and only counted apart.
 "$java" -Xcheck:jni -Djava.library.path="$libdir" -jar "$launcher" \
     --class-path "$testjar" --scan-class-path \
     --disable-banner --details=tree --fail-if-no-tests \
@@ -29,7 +31,23 @@ done
     --config=junit.jupiter.execution.timeout.thread.mode.default=SEPARATE_THREAD \
     "$@" 2>&1 |
 awk -v shown=20 '
-    /WARNING in native method|WARNING: JNI|FATAL ERROR in native method/ {
+    BEGIN { ignoredFrames = ENVIRON["RUN_JUNIT_IGNORED_NATIVE_FRAMES"] }
+    held != "" {
+        if (ignoredFrames != "" && $0 ~ ("^[ \t]+at (" ignoredFrames ")")) {
+            ignored++
+            held = ""
+            skipping = 1
+            next
+        }
+        warnings++
+        dropping = warnings > shown
+        if (!dropping) { print held; fflush() }
+        held = ""
+    }
+    skipping && /^[ \t]+(at |- )/ { next }
+    { skipping = 0 }
+    /WARNING in native method/ { held = $0; next }
+    /WARNING: JNI|FATAL ERROR in native method/ {
         warnings++
         dropping = warnings > shown
         if (!dropping) { print; fflush() }
@@ -38,6 +56,8 @@ awk -v shown=20 '
     dropping && /^[ \t]+at / { next }
     { dropping = 0; print; fflush() }
     END {
+        if (held != "") { warnings++; print held }
+        if (ignored > 0) printf "run-junit.sh: %d JNI warning(s) from native frames matching %s left out\n", ignored, ignoredFrames
         if (warnings > 0) {
             printf "run-junit.sh: %d JNI warning line(s) in the output\n", warnings
             exit 1

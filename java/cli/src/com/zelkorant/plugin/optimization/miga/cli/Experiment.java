@@ -1,0 +1,109 @@
+package com.zelkorant.plugin.optimization.miga.cli;
+
+import com.zelkorant.plugin.optimization.miga.Generation;
+import com.zelkorant.plugin.optimization.miga.Result;
+import java.io.PrintStream;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Locale;
+
+/**
+ * What one command line asks for: every variant (one, or one per --compare value), each run
+ * over the same seeds, and the results in that order.
+ */
+final class Experiment {
+    /** The settings of one --compare value; the value is null without --compare. */
+    record Variant(String value, OptimizeCommand settings) {}
+
+    /** One run: its seed and its result. */
+    record Trial(long seed, Result result) {}
+
+    /** The runs of one variant, seed by seed. */
+    record Group(Variant variant, List<Trial> trials) {
+        double[] bestValues() {
+            return trials.stream().mapToDouble(t -> t.result().bestValue()).toArray();
+        }
+
+        Summary summary() {
+            return Summary.of(bestValues());
+        }
+
+        /** Runs whose best value is at or below the target, or -1 when there is no target. */
+        int reachedTarget() {
+            Double target = variant.settings().target;
+            if (target == null) return -1;
+            int count = 0;
+            for (double value : bestValues()) if (value <= target) count++;
+            return count;
+        }
+
+        /** Label of the variant in tables and legends, e.g. population=20. */
+        String label(String setting) {
+            return setting + "=" + variant.value();
+        }
+
+        /**
+         * The best so far of every run at each generation: [generation - 1][run]. A run that
+         * stopped early keeps its last best value through the later generations.
+         */
+        double[][] bestSoFarByGeneration() {
+            int length = 0;
+            for (Trial t : trials) length = Math.max(length, t.result().history().size());
+            double[][] values = new double[length][trials.size()];
+            for (int r = 0; r < trials.size(); r++) {
+                List<Generation> history = trials.get(r).result().history();
+                for (int g = 0; g < length; g++) {
+                    values[g][r] = history.isEmpty() ? Double.NaN
+                            : history.get(Math.min(g, history.size() - 1)).bestSoFar();
+                }
+            }
+            return values;
+        }
+    }
+
+    final OptimizeCommand command;
+    final List<Variant> variants;
+    final List<Group> groups = new ArrayList<>();
+
+    Experiment(OptimizeCommand command, List<Variant> variants) {
+        this.command = command;
+        this.variants = variants;
+    }
+
+    /** The setting that --compare varies, or null. */
+    String comparedSetting() {
+        return command.compare == null ? null : CompareSpec.parse(command.compare, command.spec.commandLine()).setting();
+    }
+
+    /** Whether there is more than one run: then files and tables go seed by seed. */
+    boolean repeated() {
+        return command.runs > 1 || command.compare != null;
+    }
+
+    List<Long> seeds() {
+        List<Long> seeds = new ArrayList<>();
+        for (int r = 0; r < command.runs; r++) seeds.add(command.seed + r);
+        return seeds;
+    }
+
+    /** Performs every run; progress goes to out in the given mode, or nowhere when it is null. */
+    void run(Progress.Mode progress, PrintStream out) {
+        int total = variants.size() * command.runs;
+        int done = 0;
+        String setting = comparedSetting();
+        for (Variant variant : variants) {
+            List<Trial> trials = new ArrayList<>();
+            for (long runSeed : seeds()) {
+                done++;
+                String label = total == 1 ? "" : String.format(Locale.ROOT, "run %d/%d%s seed %d", done, total,
+                        setting == null ? "" : " " + setting + "=" + variant.value(), runSeed);
+                Progress listener = progress == null ? null
+                        : new Progress(progress, out, label, variant.settings(), total == 1);
+                Result result = variant.settings().optimizer(runSeed, listener).run();
+                if (listener != null) listener.finish(result);
+                trials.add(new Trial(runSeed, result));
+            }
+            groups.add(new Group(variant, trials));
+        }
+    }
+}

@@ -1,0 +1,150 @@
+package com.zelkorant.plugin.optimization.miga.cli;
+
+import com.zelkorant.plugin.optimization.miga.Result;
+import java.io.File;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.util.StringJoiner;
+
+/**
+ * The settings and the results as one JSON object: "settings", the function's "optimum", and
+ * "result" for a single run, "runs" and "summary" for --runs, or "compare" with one group per
+ * value. Numbers JSON cannot hold (NaN, infinities) are null.
+ */
+final class JsonReport {
+    private JsonReport() {}
+
+    static void write(File file, Experiment experiment) throws IOException {
+        Files.writeString(file.toPath(), render(experiment) + "\n", StandardCharsets.UTF_8);
+    }
+
+    static String render(Experiment experiment) {
+        OptimizeCommand c = experiment.command;
+        Obj root = new Obj();
+        root.put("settings", settings(c));
+        root.put("optimum", new Obj().put("value", num(c.function.optimumValue()))
+                .put("design", array(c.function.optimum(c.dimensions))).toString());
+        String setting = experiment.comparedSetting();
+        if (!experiment.repeated()) {
+            Experiment.Trial trial = experiment.groups.get(0).trials().get(0);
+            root.put("result", trial(trial));
+        } else if (setting == null) {
+            Experiment.Group group = experiment.groups.get(0);
+            root.put("runs", trials(group));
+            root.put("summary", summary(group));
+        } else {
+            StringJoiner groups = new StringJoiner(", ", "[", "]");
+            for (Experiment.Group group : experiment.groups) {
+                groups.add(new Obj().put("value", str(group.variant().value()))
+                        .put("settings", settings(group.variant().settings()))
+                        .put("runs", trials(group)).put("summary", summary(group)).toString());
+            }
+            root.put("compare", new Obj().put("setting", str(setting)).put("groups", groups.toString()).toString());
+        }
+        return root.toString();
+    }
+
+    private static String settings(OptimizeCommand c) {
+        return new Obj()
+                .put("function", str(c.function.label()))
+                .put("dimensions", Integer.toString(c.dimensions))
+                .put("bits", Integer.toString(c.bits))
+                .put("lower", num(c.lowerBound()))
+                .put("upper", num(c.upperBound()))
+                .put("islands", Integer.toString(c.islands))
+                .put("population", Integer.toString(c.population))
+                .put("generations", Integer.toString(c.generations))
+                .put("crossover", num(c.crossover))
+                .put("mutation", num(c.mutationRate()))
+                .put("migrationRate", num(c.migrationRate))
+                .put("migrationInterval", Integer.toString(c.migrationInterval))
+                .put("elite", Integer.toString(c.elite))
+                .put("tournament", num(c.tournament))
+                .put("seed", Long.toString(c.seed))
+                .put("runs", Integer.toString(c.runs))
+                .put("threads", Integer.toString(c.threads))
+                .put("timeLimitSeconds", c.timeLimit == null ? "null" : num(c.timeLimit.toNanos() / 1e9))
+                .put("target", c.target == null ? "null" : num(c.target))
+                .put("stall", c.stall == null ? "null" : Integer.toString(c.stall))
+                .put("stallTolerance", num(c.stallTolerance))
+                .put("maxEvaluations", c.maxEvaluations == null ? "null" : Long.toString(c.maxEvaluations))
+                .toString();
+    }
+
+    private static String trials(Experiment.Group group) {
+        StringJoiner runs = new StringJoiner(", ", "[", "]");
+        for (Experiment.Trial t : group.trials()) runs.add(trial(t));
+        return runs.toString();
+    }
+
+    private static String trial(Experiment.Trial t) {
+        Result r = t.result();
+        return new Obj()
+                .put("seed", Long.toString(t.seed()))
+                .put("bestValue", num(r.bestValue()))
+                .put("bestDesign", array(r.bestDesign()))
+                .put("generations", Integer.toString(r.generations()))
+                .put("evaluations", Long.toString(r.evaluations()))
+                .put("elapsedSeconds", num(r.elapsed().toNanos() / 1e9))
+                .put("stopReason", str(r.stopReason().name().toLowerCase(java.util.Locale.ROOT)))
+                .toString();
+    }
+
+    private static String summary(Experiment.Group group) {
+        Summary s = group.summary();
+        int reached = group.reachedTarget();
+        return new Obj()
+                .put("median", num(s.median()))
+                .put("lowerQuartile", num(s.lowerQuartile()))
+                .put("upperQuartile", num(s.upperQuartile()))
+                .put("min", num(s.min()))
+                .put("max", num(s.max()))
+                .put("reachedTarget", reached < 0 ? "null" : Integer.toString(reached))
+                .toString();
+    }
+
+    private static String num(double value) {
+        return Numbers.json(value);
+    }
+
+    private static String array(double[] values) {
+        StringJoiner joiner = new StringJoiner(", ", "[", "]");
+        if (values != null) for (double v : values) joiner.add(num(v));
+        return joiner.toString();
+    }
+
+    /** A JSON string literal. */
+    static String str(String text) {
+        StringBuilder b = new StringBuilder("\"");
+        for (char ch : text.toCharArray()) {
+            switch (ch) {
+                case '"' -> b.append("\\\"");
+                case '\\' -> b.append("\\\\");
+                case '\n' -> b.append("\\n");
+                case '\r' -> b.append("\\r");
+                case '\t' -> b.append("\\t");
+                default -> {
+                    if (ch < 0x20) b.append(String.format("\\u%04x", (int) ch));
+                    else b.append(ch);
+                }
+            }
+        }
+        return b.append('"').toString();
+    }
+
+    /** A JSON object whose values are already rendered JSON. */
+    private static final class Obj {
+        private final StringJoiner fields = new StringJoiner(", ", "{", "}");
+
+        Obj put(String name, String json) {
+            fields.add(str(name) + ": " + json);
+            return this;
+        }
+
+        @Override
+        public String toString() {
+            return fields.toString();
+        }
+    }
+}

@@ -1,0 +1,56 @@
+package com.zelkorant.plugin.optimization.miga.cli;
+
+import java.io.PrintStream;
+import java.io.PrintWriter;
+import picocli.CommandLine;
+
+/** The entry point of ./run: exit status 0 on success, 2 for a bad option or value, 1 for a failed run. */
+public final class Main {
+    private Main() {}
+
+    public static void main(String[] args) {
+        System.setProperty("java.awt.headless", "true");
+        System.exit(execute(System.out, System.err, args));
+    }
+
+    /** Runs the command line with the given streams and returns its exit status. */
+    public static int execute(PrintStream out, PrintStream err, String... args) {
+        OptimizeCommand command = new OptimizeCommand();
+        command.out = out;
+        CommandLine line = new CommandLine(command);
+        // As usual on command lines, the last of a repeated option wins.
+        line.setOverwrittenOptionsAllowed(true);
+        line.setOut(new PrintWriter(out, true));
+        line.setErr(new PrintWriter(err, true));
+        line.setParameterExceptionHandler((ex, arguments) -> {
+            err.println(line.getCommandName() + ": " + firstLine(ex.getMessage()));
+            err.println("Try '" + line.getCommandName() + " --help' for the list of options.");
+            return 2;
+        });
+        line.setExecutionExceptionHandler((ex, failed, parseResult) -> {
+            err.println(line.getCommandName() + ": " + describe(ex));
+            return 1;
+        });
+        int status = line.execute(args);
+        out.flush();
+        return status;
+    }
+
+    /** The message of a failure and of its causes, on one line. */
+    static String describe(Throwable failure) {
+        StringBuilder text = new StringBuilder();
+        for (Throwable t = failure; t != null; t = t.getCause()) {
+            String message = t.getMessage() != null ? t.getMessage() : t.getClass().getSimpleName();
+            if (text.indexOf(message) >= 0) continue;
+            if (text.length() > 0) text.append(": ");
+            text.append(firstLine(message));
+        }
+        return text.toString();
+    }
+
+    private static String firstLine(String message) {
+        if (message == null) return "failed";
+        int end = message.indexOf('\n');
+        return (end < 0 ? message : message.substring(0, end)).trim();
+    }
+}

@@ -1,0 +1,111 @@
+package com.zelkorant.plugin.optimization.miga.cli;
+
+import com.zelkorant.plugin.optimization.miga.Result;
+import com.zelkorant.plugin.optimization.miga.StopReason;
+import java.io.PrintStream;
+import java.util.Locale;
+import java.util.StringJoiner;
+
+/** What the command prints for people: the settings, the result or the table, and the optimum. */
+final class Report {
+    private final OptimizeCommand command;
+    private final PrintStream out;
+
+    Report(OptimizeCommand command, PrintStream out) {
+        this.command = command;
+        this.out = out;
+    }
+
+    void header(Experiment experiment) {
+        OptimizeCommand c = command;
+        String seeds = c.runs == 1 ? "seed " + c.seed : "seeds " + c.seed + ".." + (c.seed + c.runs - 1);
+        out.printf(Locale.ROOT, "%s in %d dimensions on [%s, %s]: %d islands of %d, %d generations, %s%n",
+                c.function.label(), c.dimensions, Numbers.compact(c.lowerBound()), Numbers.compact(c.upperBound()),
+                c.islands, c.population, c.generations, seeds);
+        String setting = experiment.comparedSetting();
+        if (setting != null) {
+            StringJoiner values = new StringJoiner(", ");
+            for (Experiment.Variant v : experiment.variants) values.add(v.value());
+            out.printf(Locale.ROOT, "comparing %s = %s%n", setting, values);
+        }
+    }
+
+    void results(Experiment experiment) {
+        if (!experiment.repeated()) {
+            single(experiment.groups.get(0).trials().get(0).result());
+            return;
+        }
+        String setting = experiment.comparedSetting();
+        if (setting == null) {
+            Experiment.Group group = experiment.groups.get(0);
+            runTable(group);
+            summaryHeader("runs");
+            summaryRow(String.valueOf(group.trials().size()), group);
+            optimumLine("median best value", group.summary().median(), command.function);
+        } else {
+            summaryHeader(setting);
+            Experiment.Group bestGroup = experiment.groups.get(0);
+            for (Experiment.Group group : experiment.groups) {
+                summaryRow(group.variant().value(), group);
+                if (group.summary().median() < bestGroup.summary().median()) bestGroup = group;
+            }
+            optimumLine("lowest median best value, with " + bestGroup.label(setting) + ",",
+                    bestGroup.summary().median(), bestGroup.variant().settings().function);
+        }
+    }
+
+    private void single(Result result) {
+        out.printf(Locale.ROOT, "%s: %d generations, %d evaluations, %.3f s%n", stopText(result.stopReason()),
+                result.generations(), result.evaluations(), result.elapsed().toNanos() / 1e9);
+        out.println("best design: " + design(result.bestDesign()));
+        optimumLine("best value", result.bestValue(), command.function);
+    }
+
+    private void runTable(Experiment.Group group) {
+        out.printf(Locale.ROOT, "%8s %14s  %11s  %11s  %s%n", "seed", "best value", "generations", "evaluations", "stop");
+        for (Experiment.Trial t : group.trials()) {
+            Result r = t.result();
+            out.printf(Locale.ROOT, "%8d %s  %11d  %11d  %s%n", t.seed(), Numbers.table(r.bestValue()),
+                    r.generations(), r.evaluations(), stopText(r.stopReason()));
+        }
+    }
+
+    private void summaryHeader(String first) {
+        out.printf(Locale.ROOT, "%-12s %14s %14s %14s %14s %14s  %s%n", first, "median", "lower quartile",
+                "upper quartile", "min", "max", "reached target");
+    }
+
+    private void summaryRow(String first, Experiment.Group group) {
+        Summary s = group.summary();
+        int reached = group.reachedTarget();
+        out.printf(Locale.ROOT, "%-12s %s %s %s %s %s  %s%n", first, Numbers.table(s.median()),
+                Numbers.table(s.lowerQuartile()), Numbers.table(s.upperQuartile()), Numbers.table(s.min()),
+                Numbers.table(s.max()), reached < 0 ? "-" : reached + " of " + group.trials().size());
+    }
+
+    /** The last line: the value found beside the function's known optimum. */
+    private void optimumLine(String what, double value, TestFunction function) {
+        out.printf(Locale.ROOT, "%s %s; known optimum of %s: %s at %s, %s above it%n", what, Numbers.compact(value),
+                function.label(), Numbers.compact(function.optimumValue()), function.optimumText(),
+                Numbers.compact(value - function.optimumValue()));
+    }
+
+    private static String design(double[] design) {
+        StringJoiner joiner = new StringJoiner(", ", "(", ")");
+        for (double v : design) joiner.add(Numbers.compact(v));
+        return joiner.toString();
+    }
+
+    /** The reason a run ended, in words. */
+    static String stopText(StopReason reason) {
+        return switch (reason) {
+            case COMPLETED -> "completed";
+            case TARGET_REACHED -> "target reached";
+            case TIME_LIMIT -> "time limit";
+            case EVALUATION_LIMIT -> "evaluation limit";
+            case STEADY_FITNESS -> "stalled";
+            case CANCELLED -> "cancelled";
+            case INTERRUPTED -> "interrupted";
+        };
+    }
+}

@@ -1,0 +1,66 @@
+package com.zelkorant.plugin.optimization.miga.cli;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import org.junit.jupiter.api.Test;
+
+/** --runs and --compare: the per-seed results and the tables of their spread. */
+class RepeatedRunsTest {
+    private static final List<String> SMALL = List.of("--generations", "15", "--islands", "4", "--population", "10",
+            "--quiet");
+
+    private static Cli.Outcome run(String... extra) {
+        List<String> args = new ArrayList<>(SMALL);
+        args.addAll(List.of(extra));
+        Cli.Outcome outcome = Cli.run(args.toArray(String[]::new));
+        assertEquals(0, outcome.status(), outcome::toString);
+        return outcome;
+    }
+
+
+    @Test
+    void fiveRunsPrintFiveResultsAndTheQuartilesOfThoseFive() {
+        Cli.Outcome outcome = run("--runs", "5", "--seed", "11", "--target", "60");
+        List<String> lines = outcome.outLines();
+        assertTrue(lines.get(0).trim().startsWith("seed"), "the table comes first with --quiet: " + lines.get(0));
+        String[] best = new String[5];
+        int reached = 0;
+        for (int r = 0; r < 5; r++) {
+            String[] row = lines.get(1 + r).trim().split("\\s+");
+            assertEquals(Integer.toString(11 + r), row[0], "seeds 11 to 15 in order");
+            best[r] = row[1];
+            if (Double.parseDouble(row[1]) <= 60) reached++;
+        }
+        assertTrue(reached > 0 && reached < 5, "the target splits the runs, so the count means something: " + reached);
+        assertTrue(lines.get(6).trim().startsWith("runs"), lines.get(6));
+        String[] summary = lines.get(7).trim().split("\\s+");
+        String[] sorted = best.clone();
+        Arrays.sort(sorted, (a, b) -> Double.compare(Double.parseDouble(a), Double.parseDouble(b)));
+        // Of five sorted values the quartiles are the second, third and fourth exactly.
+        assertEquals(List.of("5", sorted[2], sorted[1], sorted[3], sorted[0], sorted[4], reached + "", "of", "5"),
+                List.of(summary));
+        assertTrue(lines.get(8).startsWith("median best value " + Numbers.compact(Double.parseDouble(sorted[2]))),
+                lines.get(8));
+        assertEquals(9, lines.size(), outcome::toString);
+    }
+
+    @Test
+    void aComparisonRowEqualsTheRunsOfThatValueAlone() {
+        List<String> compared = run("--runs", "3", "--compare", "population=10,16").outLines();
+        assertTrue(compared.get(0).startsWith("population"), compared.get(0));
+        for (int i = 0; i < 2; i++) {
+            String value = new String[] {"10", "16"}[i];
+            String row = compared.get(1 + i);
+            assertTrue(row.startsWith(value + " "), row);
+            List<String> alone = run("--runs", "3", "--population", value).outLines();
+            String aloneRow = alone.get(5);
+            assertEquals(aloneRow.trim().split("\\s+", 2)[1], row.trim().split("\\s+", 2)[1],
+                    "population " + value + " compared and alone");
+        }
+        assertTrue(compared.get(3).startsWith("lowest median best value, with population="), compared.get(3));
+    }
+}

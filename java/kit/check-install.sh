@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the build under a fresh prefix and checks the layout a project outside this
+# repository relies on: the shared library in lib/, the jar in share/java/. Then compiles an
+# example against the installed jar and runs it with the installed library named explicitly.
+#
+# usage: check-install.sh CMAKE BUILD_DIR JAVAC JAVA EXAMPLE EXPECTED
+set -euo pipefail
+cmake=$1 build=$2 javac=$3 java=$4 source=$5 expected=$6
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+"$cmake" --install "$build" --prefix "$prefix" > "$prefix/install.log"
+for file in lib/libozv-miga.so share/java/ozv-miga.jar; do
+    if [ ! -f "$prefix/$file" ]; then
+        echo "check-install.sh: $file is not installed" >&2
+        cat "$prefix/install.log" >&2
+        exit 1
+    fi
+done
+"$(dirname "$0")/run-example.sh" "$javac" "$java" "$prefix/share/java/ozv-miga.jar" "$source" "$expected" \
+    -Dozv.miga.library="$prefix/lib/libozv-miga.so"

@@ -1,0 +1,57 @@
+package com.zelkorant.plugin.optimization.miga;
+
+import java.time.Duration;
+import java.util.Arrays;
+
+/**
+ * One evaluated generation, in the user's sense of best (for a minimisation the smallest
+ * value).
+ *
+ * @param number       the generation, counted from 1
+ * @param evaluations  designs evaluated up to and including this generation
+ * @param batchBest    best value of this generation's designs (NaN if all were NaN)
+ * @param bestSoFar    best value of the run so far (NaN while every value has been NaN)
+ * @param bestDesign   the design of {@code bestSoFar}, the first evaluated among equal values
+ *                     (null while every value has been NaN)
+ * @param elapsed      time since the run started
+ * @param islandBests  best value of each island's designs in this generation
+ */
+public record Generation(int number, long evaluations, double batchBest, double bestSoFar, double[] bestDesign,
+        Duration elapsed, double[] islandBests) {
+
+    public Generation {
+        bestDesign = bestDesign == null ? null : bestDesign.clone();
+        islandBests = islandBests.clone();
+    }
+
+    @Override
+    public double[] bestDesign() {
+        return bestDesign == null ? null : bestDesign.clone();
+    }
+
+    @Override
+    public double[] islandBests() {
+        return islandBests.clone();
+    }
+
+    @Override
+    public boolean equals(Object other) {
+        return other instanceof Generation g && number == g.number && evaluations == g.evaluations
+                && Double.compare(batchBest, g.batchBest) == 0 && Double.compare(bestSoFar, g.bestSoFar) == 0
+                && Arrays.equals(bestDesign, g.bestDesign) && elapsed.equals(g.elapsed)
+                && Arrays.equals(islandBests, g.islandBests);
+    }
+
+    @Override
+    public int hashCode() {
+        return Arrays.hashCode(new Object[] {number, evaluations, batchBest, bestSoFar, Arrays.hashCode(bestDesign),
+                elapsed, Arrays.hashCode(islandBests)});
+    }
+
+    @Override
+    public String toString() {
+        return "Generation[number=" + number + ", evaluations=" + evaluations + ", batchBest=" + batchBest
+                + ", bestSoFar=" + bestSoFar + ", bestDesign=" + Arrays.toString(bestDesign) + ", elapsed=" + elapsed
+                + ", islandBests=" + Arrays.toString(islandBests) + "]";
+    }
+}

@@ -1,0 +1,101 @@
+package com.zelkorant.plugin.optimization.miga;
+
+import java.time.Duration;
+import java.util.List;
+
+/** The stop rules. Each factory checks its arguments at once. */
+public final class Limits {
+    private Limits() {
+    }
+
+    /** Stop after the first generation that ends once {@code budget} has passed since the start. */
+    public static StopRule byTime(Duration budget) {
+        if (budget == null || budget.isNegative() || budget.isZero())
+            throw new IllegalArgumentException("time budget must be positive, got " + budget);
+        return new ByTime(budget);
+    }
+
+    /**
+     * Stop rather than go beyond {@code budget} evaluations: the run ends after the last
+     * generation that fits into the budget (the first generation always runs).
+     */
+    public static StopRule byEvaluations(long budget) {
+        if (budget < 1) throw new IllegalArgumentException("evaluation budget must be at least 1, got " + budget);
+        return new ByEvaluations(budget);
+    }
+
+    /** Stop once the best value reaches {@code target}: at most it when minimising, at least it when maximising. */
+    public static StopRule byTarget(double target) {
+        if (Double.isNaN(target)) throw new IllegalArgumentException("target must be a number, got NaN");
+        return new ByTarget(target);
+    }
+
+    /**
+     * Stop once the best value has improved by no more than {@code tolerance} over the last
+     * {@code generations} generations: after generation g, when the best so far at g is not
+     * better than the best so far at g − {@code generations} by more than {@code tolerance}.
+     */
+    public static StopRule bySteadyFitness(int generations, double tolerance) {
+        if (generations < 1)
+            throw new IllegalArgumentException("steady generations must be at least 1, got " + generations);
+        if (!(tolerance >= 0)) throw new IllegalArgumentException("tolerance must be at least 0, got " + tolerance);
+        return new BySteadyFitness(generations, tolerance);
+    }
+
+    record ByTime(Duration budget) implements StopRule {
+        @Override
+        public boolean holds(List<Generation> history, int batchSize, Goal goal) {
+            return history.get(history.size() - 1).elapsed().compareTo(budget) >= 0;
+        }
+
+        @Override
+        public StopReason reason() {
+            return StopReason.TIME_LIMIT;
+        }
+    }
+
+    record ByEvaluations(long budget) implements StopRule {
+        @Override
+        public boolean holds(List<Generation> history, int batchSize, Goal goal) {
+            return history.get(history.size() - 1).evaluations() + batchSize > budget;
+        }
+
+        @Override
+        public StopReason reason() {
+            return StopReason.EVALUATION_LIMIT;
+        }
+    }
+
+    record ByTarget(double target) implements StopRule {
+        @Override
+        public boolean holds(List<Generation> history, int batchSize, Goal goal) {
+            double best = history.get(history.size() - 1).bestSoFar();
+            return goal == Goal.MINIMIZE ? best <= target : best >= target;
+        }
+
+        @Override
+        public StopReason reason() {
+            return StopReason.TARGET_REACHED;
+        }
+    }
+
+    record BySteadyFitness(int generations, double tolerance) implements StopRule {
+        @Override
+        public boolean holds(List<Generation> history, int batchSize, Goal goal) {
+            int latest = history.size() - 1;
+            if (latest < generations) return false;
+            double before = history.get(latest - generations).bestSoFar();
+            double now = history.get(latest).bestSoFar();
+            if (Double.isNaN(now)) return false;
+            if (Double.isNaN(before)) return false;
+            double improvement = goal == Goal.MINIMIZE ? before - now : now - before;
+            // An infinite best that stays infinite has nowhere to improve (inf - inf is NaN).
+            return !(improvement > tolerance);
+        }
+
+        @Override
+        public StopReason reason() {
+            return StopReason.STEADY_FITNESS;
+        }
+    }
+}

@@ -1,0 +1,42 @@
+package com.zelkorant.plugin.optimization.miga;
+
+/**
+ * The kit's host class for the native optimiser. The library's native methods are bound to
+ * this class by name, and the library calls back into two of its methods on the thread that
+ * called {@link #executeMIGA}: {@code randomNumber}, answered from the run's
+ * {@link SplitMix64} stream, and {@code evaluateGeneration}, answered by the run's objective.
+ * Instances are made by {@link Optimizer#run()}, one per run.
+ */
+public final class MIGA {
+    static {
+        NativeLibrary.load();
+    }
+
+    private final Run run;
+
+    MIGA(Run run) {
+        this.run = run;
+    }
+
+    /** Does nothing; present because the library implements it. */
+    public native void initialize();
+
+    /**
+     * One complete optimisation: returns the best design, or throws what a callback threw.
+     * The library checks every argument before it calls back.
+     */
+    public native double[] executeMIGA(int variableCount, double[] lowerBounds, double[] upperBounds,
+            int[] bitsPerVariable, int populationSize, int islandCount, double crossoverRate, double mutationRate,
+            double migrationRate, int migrationInterval, int generationCount, int eliteSize,
+            double relativeTournamentSize);
+
+    /** Called by the library for every random number it needs: a double in [0, 1). */
+    private double randomNumber() {
+        return run.random.nextDouble();
+    }
+
+    /** Called by the library once per generation with every design of every island. */
+    private double[] evaluateGeneration(double[] designs) {
+        return run.evaluateGeneration(designs);
+    }
+}

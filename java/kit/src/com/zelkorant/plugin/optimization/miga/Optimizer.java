@@ -1,0 +1,309 @@
+package com.zelkorant.plugin.optimization.miga;
+
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.Executor;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.ForkJoinPool;
+
+/**
+ * A configured optimisation of one objective over one {@link Problem}. Immutable: {@link #run()}
+ * may be called any number of times, from any threads at once, and with the same seed gives
+ * the same designs and values every time.
+ *
+ * <pre>{@code
+ * Result result = Optimizer.minimizing(Problem.of(10, -5.12, 5.12, 16), x -> sphere(x))
+ *         .generations(300).parallel().run();
+ * }</pre>
+ *
+ * The library maximises its fitness; a minimising run hands it the negated objective value.
+ * NaN values are allowed and never count as best, whichever the goal.
+ */
+public final class Optimizer {
+    final Problem problem;
+    final Goal goal;
+    final DesignObjective designObjective;
+    final BatchObjective batchObjective;
+    final int islands;
+    final int populationSize;
+    final int generations;
+    final double crossoverRate;
+    final double mutationRate;
+    final double migrationRate;
+    final int migrationInterval;
+    final int eliteSize;
+    final double relativeTournamentSize;
+    final long seed;
+    final Executor executor;
+    /** Designs evaluated at once. */
+    final int tasks;
+    /** Whether the calling thread evaluates one share itself: with the run's own threads and the common pool. */
+    final boolean callerJoins;
+    final List<GenerationListener> listeners;
+    final List<StopRule> rules;
+    final StopSignal stopSignal;
+
+    private Optimizer(Builder b) {
+        problem = b.problem;
+        goal = b.goal;
+        designObjective = b.designObjective;
+        batchObjective = b.batchObjective;
+        islands = b.islands;
+        populationSize = b.populationSize;
+        generations = b.generations;
+        crossoverRate = b.crossoverRate;
+        mutationRate = b.mutationRate != null ? b.mutationRate : 1.0 / problem.chromosomeLength();
+        migrationRate = b.migrationRate;
+        migrationInterval = b.migrationInterval;
+        eliteSize = b.eliteSize;
+        relativeTournamentSize = b.relativeTournamentSize;
+        seed = b.seed;
+        executor = b.executor;
+        callerJoins = b.executor == null || b.commonPool;
+        if (b.parallelism > 0) {
+            tasks = b.parallelism;
+        } else if (b.commonPool) {
+            tasks = ForkJoinPool.getCommonPoolParallelism() + 1;
+        } else if (b.executor instanceof ForkJoinPool pool) {
+            tasks = pool.getParallelism();
+        } else if (b.executor != null) {
+            tasks = Runtime.getRuntime().availableProcessors();
+        } else {
+            tasks = 1;
+        }
+        listeners = List.copyOf(b.listeners);
+        rules = List.copyOf(b.rules);
+        stopSignal = b.stopSignal;
+    }
+
+    /** A run that looks for the smallest value of {@code objective}. */
+    public static Builder minimizing(Problem problem, DesignObjective objective) {
+        return new Builder(problem, Goal.MINIMIZE, objective, null);
+    }
+
+    /** A run that looks for the largest value of {@code objective}. */
+    public static Builder maximizing(Problem problem, DesignObjective objective) {
+        return new Builder(problem, Goal.MAXIMIZE, objective, null);
+    }
+
+    /** A run that looks for the smallest value, evaluating each generation in one call. */
+    public static Builder minimizingBatch(Problem problem, BatchObjective objective) {
+        return new Builder(problem, Goal.MINIMIZE, null, objective);
+    }
+
+    /** A run that looks for the largest value, evaluating each generation in one call. */
+    public static Builder maximizingBatch(Problem problem, BatchObjective objective) {
+        return new Builder(problem, Goal.MAXIMIZE, null, objective);
+    }
+
+    public Problem problem() {
+        return problem;
+    }
+
+    public Goal goal() {
+        return goal;
+    }
+
+    /**
+     * Runs the optimisation on the calling thread (evaluations may run on the executor).
+     *
+     * @return the result; after a stop rule, a {@link StopSignal} or an interrupt it is marked
+     *         as stopped early and holds the best design of the generations that ran
+     * @throws IllegalArgumentException  a setting that the library rejects, before any
+     *                                   evaluation
+     * @throws OptimizationException     the objective or a listener threw; the cause is what it threw
+     * @throws UnsatisfiedLinkError      the shared library could not be loaded
+     */
+    public Result run() {
+        return execute().result();
+    }
+
+    /** Runs and returns the whole run state. */
+    Run execute() {
+        NativeLibrary.load();
+        ExecutorService ownPool = null;
+        Executor evaluationExecutor = executor;
+        if (designObjective != null && tasks > 1 && executor == null) {
+            ownPool = Executors.newFixedThreadPool(tasks - 1, runnable -> {
+                Thread thread = new Thread(runnable, "ozv-miga-evaluation");
+                thread.setDaemon(true);
+                return thread;
+            });
+            evaluationExecutor = ownPool;
+        }
+        try {
+            Run run = new Run(this, tasks > 1 ? evaluationExecutor : null);
+            run.execute();
+            return run;
+        } finally {
+            if (ownPool != null) ownPool.shutdownNow();
+        }
+    }
+
+    /**
+     * The settings of a run. Every library setting has the documented default and reaches the
+     * library as given: a value the library rejects fails the run with the library's
+     * {@link IllegalArgumentException} before any evaluation. The kit's own settings (threads,
+     * listeners, stop rules) are checked here, when they are set.
+     */
+    public static final class Builder {
+        private final Problem problem;
+        private final Goal goal;
+        private final DesignObjective designObjective;
+        private final BatchObjective batchObjective;
+        private int islands = 10;
+        private int populationSize = 50;
+        private int generations = 200;
+        private double crossoverRate = 1.0;
+        private Double mutationRate;
+        private double migrationRate = 0.1;
+        private int migrationInterval = 5;
+        private int eliteSize = 2;
+        private double relativeTournamentSize = 0.1;
+        private long seed = 1;
+        private Executor executor;
+        private boolean commonPool;
+        private int parallelism;
+        private final List<GenerationListener> listeners = new ArrayList<>();
+        private final List<StopRule> rules = new ArrayList<>();
+        private StopSignal stopSignal;
+
+        private Builder(Problem problem, Goal goal, DesignObjective designObjective, BatchObjective batchObjective) {
+            if (problem == null) throw new IllegalArgumentException("problem must not be null");
+            if (designObjective == null && batchObjective == null)
+                throw new IllegalArgumentException("objective must not be null");
+            this.problem = problem;
+            this.goal = goal;
+            this.designObjective = designObjective;
+            this.batchObjective = batchObjective;
+        }
+
+        /** Number of islands; default 10. */
+        public Builder islands(int islands) {
+            this.islands = islands;
+            return this;
+        }
+
+        /** Individuals per island; default 50. */
+        public Builder populationSize(int populationSize) {
+            this.populationSize = populationSize;
+            return this;
+        }
+
+        /** Generations of a complete run; default 200. */
+        public Builder generations(int generations) {
+            this.generations = generations;
+            return this;
+        }
+
+        /** Chance that a pair of parents is crossed; default 1.0. */
+        public Builder crossoverRate(double crossoverRate) {
+            this.crossoverRate = crossoverRate;
+            return this;
+        }
+
+        /** Chance that one bit flips; default 1 / {@link Problem#chromosomeLength()}. */
+        public Builder mutationRate(double mutationRate) {
+            this.mutationRate = mutationRate;
+            return this;
+        }
+
+        /** Fraction of an island that emigrates at a migration; default 0.1. */
+        public Builder migrationRate(double migrationRate) {
+            this.migrationRate = migrationRate;
+            return this;
+        }
+
+        /** Generations between migrations; default 5. */
+        public Builder migrationInterval(int migrationInterval) {
+            this.migrationInterval = migrationInterval;
+            return this;
+        }
+
+        /** Elite archive per island; default 2 (the library cuts it to population size / 2). */
+        public Builder eliteSize(int eliteSize) {
+            this.eliteSize = eliteSize;
+            return this;
+        }
+
+        /** Tournament entrants as a fraction of the population size; default 0.1. */
+        public Builder relativeTournamentSize(double relativeTournamentSize) {
+            this.relativeTournamentSize = relativeTournamentSize;
+            return this;
+        }
+
+        /** Seed of the run's {@link SplitMix64} stream; default 1. */
+        public Builder seed(long seed) {
+            this.seed = seed;
+            return this;
+        }
+
+        /**
+         * Evaluates each generation's designs on {@code executor} and only there, as many at
+         * once as {@link #parallelism} says (by default the pool's parallelism for a fork-join
+         * pool, otherwise the number of processors); the calling thread waits. Results equal
+         * sequential evaluation bit for bit. Per-design objectives only.
+         */
+        public Builder executor(Executor executor) {
+            if (executor == null) throw new IllegalArgumentException("executor must not be null");
+            this.executor = executor;
+            this.commonPool = false;
+            return this;
+        }
+
+        /**
+         * How many designs are evaluated at once; 1 (the default without an executor) evaluates
+         * on the calling thread. Without an executor the calling thread evaluates one share and
+         * the run makes {@code parallelism - 1} threads of its own for the others.
+         */
+        public Builder parallelism(int parallelism) {
+            if (parallelism < 1) throw new IllegalArgumentException("parallelism must be at least 1, got " + parallelism);
+            this.parallelism = parallelism;
+            return this;
+        }
+
+        /**
+         * Evaluates on the common fork-join pool together with the calling thread, as parallel
+         * streams do: by default the pool's parallelism plus one designs at once.
+         */
+        public Builder parallel() {
+            executor(ForkJoinPool.commonPool());
+            commonPool = true;
+            return this;
+        }
+
+        /** Adds a listener that sees every generation; listeners are called in the order added. */
+        public Builder listener(GenerationListener listener) {
+            if (listener == null) throw new IllegalArgumentException("listener must not be null");
+            listeners.add(listener);
+            return this;
+        }
+
+        /** Adds a stop rule from {@link Limits}; the first rule that holds stops the run. */
+        public Builder limit(StopRule rule) {
+            if (rule == null) throw new IllegalArgumentException("stop rule must not be null");
+            rules.add(rule);
+            return this;
+        }
+
+        /** A handle through which another thread can stop the run. */
+        public Builder stopSignal(StopSignal stopSignal) {
+            if (stopSignal == null) throw new IllegalArgumentException("stopSignal must not be null");
+            this.stopSignal = stopSignal;
+            return this;
+        }
+
+        public Optimizer build() {
+            if (batchObjective != null && (executor != null || parallelism > 1))
+                throw new IllegalArgumentException(
+                        "executor and parallelism apply to a per-design objective; a batch objective evaluates its own batch");
+            return new Optimizer(this);
+        }
+
+        /** {@code build().run()}. */
+        public Result run() {
+            return build().run();
+        }
+    }
+}

@@ -1,0 +1,167 @@
+package com.zelkorant.plugin.optimization.miga;
+
+import java.time.Duration;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.Executor;
+
+/**
+ * The state of one run: the random stream, the evaluation of each generation, the best so far,
+ * the history, the listeners and the stop checks. Everything here happens on the thread that
+ * called {@link Optimizer#run()}, inside the library's callbacks; only the objective's calls may
+ * run elsewhere.
+ */
+final class Run {
+    /** Thrown from evaluateGeneration to end the native run by the library's abort route. */
+    static final class Stop extends RuntimeException {
+        private static final long serialVersionUID = 1L;
+        final transient Run run;
+        final StopReason reason;
+
+        Stop(Run run, StopReason reason) {
+            super("run stopped: " + reason, null, false, false);
+            this.run = run;
+            this.reason = reason;
+        }
+    }
+
+    final SplitMix64 random;
+    private final Optimizer settings;
+    private final Executor executor;
+    private final int batchSize;
+    private final int variableCount;
+    private final List<Generation> history = new ArrayList<>();
+    private long start;
+    private Duration elapsed = Duration.ZERO;
+    private long evaluations;
+    private double[] bestDesign;
+    private double bestValue = Double.NaN;
+    private StopReason stopReason;
+    /** The design that the library itself returned after a complete run. */
+    double[] libraryBest;
+
+    Run(Optimizer settings, Executor executor) {
+        this.settings = settings;
+        this.executor = executor;
+        this.random = new SplitMix64(settings.seed);
+        this.variableCount = settings.problem.variableCount();
+        this.batchSize = settings.islands * settings.populationSize;
+    }
+
+    void execute() {
+        Problem problem = settings.problem;
+        MIGA host = new MIGA(this);
+        start = System.nanoTime();
+        try {
+            libraryBest = host.executeMIGA(variableCount, problem.lowerBounds(), problem.upperBounds(), problem.bits(),
+                    settings.populationSize, settings.islands, settings.crossoverRate, settings.mutationRate,
+                    settings.migrationRate, settings.migrationInterval, settings.generations, settings.eliteSize,
+                    settings.relativeTournamentSize);
+            stopReason = StopReason.COMPLETED;
+        } catch (Stop stop) {
+            if (stop.run != this) throw stop;
+            stopReason = stop.reason;
+        } catch (IllegalStateException noBest) {
+            // The library finds no best when no fitness ever exceeded -Double.MAX_VALUE; the
+            // kit's own best still stands if some value was a number (an infinite one).
+            if (history.size() != settings.generations || bestDesign == null) throw noBest;
+            stopReason = StopReason.COMPLETED;
+        } finally {
+            elapsed = Duration.ofNanos(System.nanoTime() - start);
+        }
+    }
+
+    Result result() {
+        return new Result(bestDesign, bestValue, history.size(), evaluations, elapsed, stopReason, history);
+    }
+
+    /** The library's callback: evaluates one generation, keeps the books, and may stop the run. */
+    double[] evaluateGeneration(double[] designs) {
+        checkSignals();
+        int number = history.size() + 1;
+        if (designs.length != batchSize * variableCount)
+            throw new IllegalStateException("the library sent " + designs.length + " values for " + batchSize
+                    + " designs of " + variableCount + " variables");
+        Designs view = new Designs(designs, batchSize, variableCount, settings.populationSize);
+        double[] values = evaluate(view, number);
+
+        Goal goal = settings.goal;
+        double batchBest = Double.NaN;
+        int batchBestIndex = -1;
+        double[] islandBests = new double[settings.islands];
+        java.util.Arrays.fill(islandBests, Double.NaN);
+        for (int i = 0; i < batchSize; i++) {
+            double value = values[i];
+            if (Double.isNaN(value)) continue;
+            int island = i / settings.populationSize;
+            if (Double.isNaN(islandBests[island]) || goal.better(value, islandBests[island])) islandBests[island] = value;
+            if (batchBestIndex < 0 || goal.better(value, batchBest)) {
+                batchBest = value;
+                batchBestIndex = i;
+            }
+        }
+        if (batchBestIndex >= 0 && (bestDesign == null || goal.better(batchBest, bestValue))) {
+            bestValue = batchBest;
+            bestDesign = view.copy(batchBestIndex);
+        }
+        evaluations += batchSize;
+        Generation generation = new Generation(number, evaluations, batchBest, bestValue, bestDesign,
+                Duration.ofNanos(System.nanoTime() - start), islandBests);
+        history.add(generation);
+        for (GenerationListener listener : settings.listeners) {
+            try {
+                listener.onGeneration(generation);
+            } catch (RuntimeException e) {
+                throw new OptimizationException("a generation listener failed in generation " + number, e);
+            }
+        }
+        if (number < settings.generations) {
+            checkSignals();
+            for (StopRule rule : settings.rules) {
+                if (rule.holds(history, batchSize, goal)) throw new Stop(this, rule.reason());
+            }
+        }
+
+        double[] fitness = new double[batchSize];
+        for (int i = 0; i < batchSize; i++) fitness[i] = goal.fitness(values[i]);
+        return fitness;
+    }
+
+    private double[] evaluate(Designs designs, int number) {
+        if (settings.batchObjective != null) {
+            double[] values;
+            try {
+                values = settings.batchObjective.evaluate(designs);
+            } catch (RuntimeException e) {
+                throw new OptimizationException("the objective failed in generation " + number, e);
+            }
+            if (values == null || values.length != batchSize)
+                throw new OptimizationException("the batch objective returned "
+                        + (values == null ? "null" : values.length + " values") + " for " + batchSize
+                        + " designs in generation " + number, null);
+            return values.clone();
+        }
+        double[] values = new double[batchSize];
+        if (executor != null) {
+            ParallelEvaluation.evaluate(executor, settings.tasks, settings.callerJoins, settings.designObjective,
+                    designs, values, settings.stopSignal, number);
+            if (Thread.currentThread().isInterrupted()) throw new Stop(this, StopReason.INTERRUPTED);
+            if (settings.stopSignal != null && settings.stopSignal.isStopped()) throw new Stop(this, StopReason.CANCELLED);
+            return values;
+        }
+        for (int i = 0; i < batchSize; i++) {
+            checkSignals();
+            try {
+                values[i] = settings.designObjective.evaluate(designs.copy(i));
+            } catch (RuntimeException e) {
+                throw new OptimizationException("the objective failed on design " + i + " of generation " + number, e);
+            }
+        }
+        return values;
+    }
+
+    private void checkSignals() {
+        if (settings.stopSignal != null && settings.stopSignal.isStopped()) throw new Stop(this, StopReason.CANCELLED);
+        if (Thread.currentThread().isInterrupted()) throw new Stop(this, StopReason.INTERRUPTED);
+    }
+}

@@ -1,0 +1,142 @@
+package com.zelkorant.plugin.optimization.miga;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertSame;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.time.Duration;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.atomic.AtomicInteger;
+import java.util.function.Supplier;
+import java.util.stream.Stream;
+
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.MethodSource;
+
+/** Failures of the user's code, of the library's settings and of the kit's own settings. */
+class FailureTest {
+    @Test
+    void aThrowingSequentialObjectiveEndsTheRunWithItsExceptionAsTheCause() {
+        RuntimeException thrown = new ArithmeticException("bad design");
+        List<Generation> seen = new ArrayList<>();
+        int[] calls = {0};
+        OptimizationException failure = assertThrows(OptimizationException.class, () -> Runs.small(x -> {
+            if (++calls[0] == 2 * 80 + 5) throw thrown;
+            return Runs.shiftedSphere(x);
+        }).listener(seen::add).run());
+        assertSame(thrown, failure.getCause());
+        assertTrue(failure.getMessage().contains("design 4 of generation 3"), failure.getMessage());
+        assertEquals(2, seen.size());
+        // The JVM and the library are fine afterwards.
+        assertFalse(Runs.small(Runs::shiftedSphere).run().stoppedEarly());
+    }
+
+    @Test
+    void aThrowingWorkerEndsTheRunWithItsCauseOnceEveryWorkerHasStopped() {
+        RuntimeException thrown = new IllegalStateException("worker failed");
+        AtomicInteger busy = new AtomicInteger();
+        AtomicInteger started = new AtomicInteger();
+        int[] generation = {0};
+        DesignObjective objective = x -> {
+            busy.incrementAndGet();
+            try {
+                if (generation[0] == 2 && started.incrementAndGet() == 10) throw thrown;
+                long until = System.nanoTime() + 200_000;
+                while (System.nanoTime() < until) Thread.onSpinWait();
+                return Runs.shiftedSphere(x);
+            } finally {
+                busy.decrementAndGet();
+            }
+        };
+        OptimizationException failure = assertThrows(OptimizationException.class, () -> Runs.small(objective)
+                .parallelism(8).listener(g -> generation[0] = g.number()).run());
+        assertEquals(0, busy.get(), "workers still evaluating when the run ended");
+        assertSame(thrown, failure.getCause());
+        assertTrue(started.get() < 80, "the other workers went on through the whole batch");
+    }
+
+    @Test
+    void failuresOfListenersExecutorsAndBadBatchesEndTheRun() {
+        RuntimeException thrown = new UnsupportedOperationException("listener");
+        OptimizationException listener = assertThrows(OptimizationException.class, () -> Runs.small(Runs::shiftedSphere)
+                .listener(g -> {
+                    if (g.number() == 4) throw thrown;
+                }).run());
+        assertSame(thrown, listener.getCause());
+
+        java.util.concurrent.RejectedExecutionException refused = new java.util.concurrent.RejectedExecutionException();
+        OptimizationException rejected = assertThrows(OptimizationException.class, () -> Runs.small(Runs::shiftedSphere)
+                .executor(task -> {
+                    throw refused;
+                }).run());
+        assertSame(refused, rejected.getCause());
+        assertEquals("the executor refused the evaluation of generation 1", rejected.getMessage());
+
+        OptimizationException shortBatch = assertThrows(OptimizationException.class,
+                () -> Runs.small(Optimizer.minimizingBatch(Runs.PROBLEM, d -> new double[d.count() - 1])).run());
+        assertTrue(shortBatch.getMessage().contains("79 values for 80 designs"), shortBatch.getMessage());
+    }
+
+    static Stream<Arguments> badLibrarySettings() {
+        return Stream.of(
+                Arguments.of("islandCount", (Supplier<Optimizer.Builder>) () -> counting().islands(0)),
+                Arguments.of("populationSize", (Supplier<Optimizer.Builder>) () -> counting().populationSize(-1)),
+                Arguments.of("generationCount", (Supplier<Optimizer.Builder>) () -> counting().generations(0)),
+                Arguments.of("migrationInterval", (Supplier<Optimizer.Builder>) () -> counting().migrationInterval(0)),
+                Arguments.of("eliteSize", (Supplier<Optimizer.Builder>) () -> counting().eliteSize(-2)),
+                Arguments.of("bitsPerVariable", (Supplier<Optimizer.Builder>) () -> Optimizer.minimizing(
+                        Problem.of(List.of(new Variable(0, 1, 8), new Variable(0, 1, 33))), FailureTest::count)));
+    }
+
+    private static final AtomicInteger CALLS = new AtomicInteger();
+
+    private static double count(double[] design) {
+        CALLS.incrementAndGet();
+        return 0;
+    }
+
+    private static Optimizer.Builder counting() {
+        return Runs.small(FailureTest::count);
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("badLibrarySettings")
+    void aBadLibrarySettingFailsWithTheLibrarysExceptionBeforeAnyEvaluation(String name,
+            Supplier<Optimizer.Builder> settings) {
+        Optimizer optimizer = settings.get().build();
+        CALLS.set(0);
+        IllegalArgumentException failure = assertThrows(IllegalArgumentException.class, optimizer::run);
+        assertTrue(failure.getMessage().startsWith(name), failure.getMessage());
+        assertEquals(0, CALLS.get());
+    }
+
+    static Stream<Arguments> badKitSettings() {
+        Optimizer.Builder builder = counting();
+        return Stream.of(
+                Arguments.of("parallelism must be at least 1, got 0", (Runnable) () -> builder.parallelism(0)),
+                Arguments.of("executor must not be null", (Runnable) () -> builder.executor(null)),
+                Arguments.of("listener must not be null", (Runnable) () -> builder.listener(null)),
+                Arguments.of("stop rule must not be null", (Runnable) () -> builder.limit(null)),
+                Arguments.of("evaluation budget must be at least 1, got 0", (Runnable) () -> Limits.byEvaluations(0)),
+                Arguments.of("time budget must be positive, got PT0S", (Runnable) () -> Limits.byTime(Duration.ZERO)),
+                Arguments.of("time budget must be positive, got PT-1S", (Runnable) () -> Limits.byTime(Duration.ofSeconds(-1))),
+                Arguments.of("target must be a number, got NaN", (Runnable) () -> Limits.byTarget(Double.NaN)),
+                Arguments.of("steady generations must be at least 1, got 0", (Runnable) () -> Limits.bySteadyFitness(0, 0)),
+                Arguments.of("tolerance must be at least 0, got NaN", (Runnable) () -> Limits.bySteadyFitness(3, Double.NaN)),
+                Arguments.of("tolerance must be at least 0, got -1.0", (Runnable) () -> Limits.bySteadyFitness(3, -1)),
+                Arguments.of("variableCount must be at least 0, got -1", (Runnable) () -> Problem.of(-1, 0, 1, 8)),
+                Arguments.of("executor and parallelism apply to a per-design objective; a batch objective evaluates its own batch",
+                        (Runnable) () -> Optimizer.minimizingBatch(Runs.PROBLEM, d -> new double[d.count()]).parallelism(2).build()));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("badKitSettings")
+    void aBadKitSettingIsRejectedWhenItIsMade(String message, Runnable setting) {
+        assertEquals(message, assertThrows(IllegalArgumentException.class, setting::run).getMessage());
+    }
+}

@@ -1,0 +1,129 @@
+package com.zelkorant.plugin.optimization.miga;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.io.IOException;
+import java.io.InputStream;
+import java.net.URISyntaxException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Enumeration;
+import java.util.List;
+import java.util.jar.JarEntry;
+import java.util.jar.JarFile;
+import java.util.jar.JarOutputStream;
+
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+
+/** Loading the shared library, each case in a JVM of its own (a JVM loads it once per class loader). */
+class LoadingTest {
+    @TempDir
+    static Path temp;
+
+    private static Path codeOf(Class<?> type) throws URISyntaxException {
+        return Path.of(type.getProtectionDomain().getCodeSource().getLocation().toURI());
+    }
+
+    private static Path kitJar() throws URISyntaxException {
+        return codeOf(Optimizer.class);
+    }
+
+    private static Path libraryFile() {
+        for (String directory : System.getProperty("java.library.path").split(java.io.File.pathSeparator)) {
+            Path candidate = Path.of(directory, "libozv-miga.so");
+            if (Files.isRegularFile(candidate)) return candidate;
+        }
+        throw new AssertionError("the test JVM has no libozv-miga.so on java.library.path");
+    }
+
+    /** Runs LoadProbe in a fresh JVM; returns its exit status and output. */
+    private static String[] probe(Path jar, String libraryPath, String explicitPath) throws Exception {
+        List<String> command = new ArrayList<>(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
+                "-Xcheck:jni", "-Djava.library.path=" + libraryPath));
+        if (explicitPath != null) command.add("-D" + NativeLibrary.PATH_PROPERTY + "=" + explicitPath);
+        command.addAll(List.of("-cp", jar + java.io.File.pathSeparator + codeOf(LoadingTest.class),
+                LoadProbe.class.getName()));
+        Process process = new ProcessBuilder(command).redirectErrorStream(true).start();
+        String output;
+        try (InputStream in = process.getInputStream()) {
+            output = new String(in.readAllBytes(), StandardCharsets.UTF_8);
+        }
+        int status = process.waitFor();
+        assertFalse(output.contains("WARNING"), output);
+        return new String[] {Integer.toString(status), output};
+    }
+
+    /** A copy of the kit's jar without the shared library inside. */
+    private static Path jarWithoutLibrary() throws Exception {
+        Path stripped = temp.resolve("ozv-miga-classes-only.jar");
+        if (Files.exists(stripped)) return stripped;
+        try (JarFile source = new JarFile(kitJar().toFile());
+                JarOutputStream out = new JarOutputStream(Files.newOutputStream(stripped))) {
+            for (Enumeration<JarEntry> entries = source.entries(); entries.hasMoreElements();) {
+                JarEntry entry = entries.nextElement();
+                if (entry.getName().startsWith("ozv-miga/")) continue;
+                out.putNextEntry(new JarEntry(entry.getName()));
+                try (InputStream in = source.getInputStream(entry)) {
+                    in.transferTo(out);
+                }
+                out.closeEntry();
+            }
+        }
+        return stripped;
+    }
+
+    private static String emptyDirectory() throws IOException {
+        Path empty = temp.resolve("empty");
+        Files.createDirectories(empty);
+        return empty.toString();
+    }
+
+    @Test
+    void theJarAloneLoadsItsOwnCopyOfTheLibrary() throws Exception {
+        String[] result = probe(kitJar(), emptyDirectory(), null);
+        assertEquals("0", result[0], result[1]);
+        assertTrue(result[1].contains("loaded from jar resource " + NativeLibrary.resourceName() + " (extracted to "),
+                result[1]);
+        assertTrue(result[1].contains("run COMPLETED 15"), result[1]);
+        // The extracted copy is removed once it is loaded.
+        String extracted = result[1].replaceAll("(?s).*extracted to (\\S+)\\).*", "$1");
+        assertFalse(Files.exists(Path.of(extracted)), extracted);
+    }
+
+    @Test
+    void anExplicitPathComesFirstThenJavaLibraryPath() throws Exception {
+        Path library = libraryFile();
+        String[] explicit = probe(kitJar(), library.getParent().toString(), library.toString());
+        assertEquals("0", explicit[0], explicit[1]);
+        assertTrue(explicit[1].contains("loaded from system property ozv.miga.library (" + library + ")"), explicit[1]);
+        String[] path = probe(kitJar(), library.getParent().toString(), null);
+        assertEquals("0", path[0], path[1]);
+        assertTrue(path[1].contains("loaded from java.library.path"), path[1]);
+    }
+
+    @Test
+    void aWrongExplicitPathFallsBackToTheJarsCopy() throws Exception {
+        String[] result = probe(kitJar(), emptyDirectory(), temp.resolve("missing/libozv-miga.so").toString());
+        assertEquals("0", result[0], result[1]);
+        assertTrue(result[1].contains("loaded from jar resource"), result[1]);
+    }
+
+    @Test
+    void whenEveryPlaceFailsTheErrorListsThemAll() throws Exception {
+        Path wrong = temp.resolve("missing/libozv-miga.so");
+        String empty = emptyDirectory();
+        String[] result = probe(jarWithoutLibrary(), empty, wrong.toString());
+        assertTrue(!result[0].equals("0"), result[1]);
+        String output = result[1];
+        assertTrue(output.contains("UnsatisfiedLinkError: libozv-miga.so could not be loaded; tried, in order:"), output);
+        assertTrue(output.contains("1. system property ozv.miga.library (" + wrong + "): "), output);
+        assertTrue(output.contains("2. java.library.path (" + empty + "): "), output);
+        assertTrue(output.contains("3. jar resource " + NativeLibrary.resourceName() + ": not found on the class path"),
+                output);
+    }
+}

@@ -1,0 +1,120 @@
+package com.zelkorant.plugin.optimization.miga;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
+
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
+import java.util.function.UnaryOperator;
+import java.util.stream.Stream;
+
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.MethodSource;
+
+/** Seeds, parallel evaluation and concurrent runs all give the runs that a seed defines. */
+class ReproducibilityTest {
+    private static final ExecutorService USER_POOL = Executors.newFixedThreadPool(3, runnable -> {
+        Thread thread = new Thread(runnable);
+        thread.setDaemon(true);
+        return thread;
+    });
+
+    private static String sequential(long seed) {
+        return Runs.fingerprint(Runs.small(Runs::shiftedSphere).seed(seed).run());
+    }
+
+    @Test
+    void aSeedReproducesARunAndAnotherSeedDoesNot() {
+        Optimizer optimizer = Runs.small(Runs::shiftedSphere).seed(7).build();
+        String first = Runs.fingerprint(optimizer.run());
+        assertEquals(first, Runs.fingerprint(optimizer.run()));
+        assertEquals(first, sequential(7));
+        assertNotEquals(first, sequential(8));
+    }
+
+    static Stream<Arguments> parallelSettings() {
+        return Stream.of(
+                Arguments.of("1 worker", (UnaryOperator<Optimizer.Builder>) b -> b.parallelism(1)),
+                Arguments.of("2 own workers", (UnaryOperator<Optimizer.Builder>) b -> b.parallelism(2)),
+                Arguments.of("8 own workers", (UnaryOperator<Optimizer.Builder>) b -> b.parallelism(8)),
+                Arguments.of("8 tasks on a 3-thread pool", (UnaryOperator<Optimizer.Builder>) b -> b.executor(USER_POOL).parallelism(8)),
+                Arguments.of("common pool", (UnaryOperator<Optimizer.Builder>) Optimizer.Builder::parallel));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("parallelSettings")
+    void parallelEvaluationEqualsSequentialBitForBit(String name, UnaryOperator<Optimizer.Builder> parallel) {
+        // Designs that take unequal times finish out of order; the values still land in place.
+        DesignObjective uneven = x -> {
+            long spin = (long) (Math.abs(x[1]) * 5000);
+            double sink = 0;
+            for (long i = 0; i < spin; i++) sink += Math.sqrt(i);
+            return Runs.shiftedSphere(x) + 0 * sink;
+        };
+        String expected = Runs.fingerprint(Runs.small(uneven).seed(3).run());
+        assertEquals(expected, Runs.fingerprint(parallel.apply(Runs.small(uneven).seed(3)).run()));
+    }
+
+    @Test
+    void concurrentRunsOnEightThreadsEqualTheSameRunsOneAfterAnother() throws Exception {
+        List<String> expected = new ArrayList<>();
+        for (long seed = 1; seed <= 8; seed++) expected.add(sequential(seed));
+        ExecutorService threads = Executors.newFixedThreadPool(8);
+        try {
+            List<Future<String>> runs = new ArrayList<>();
+            for (long seed = 1; seed <= 8; seed++) {
+                long s = seed;
+                runs.add(threads.submit(() -> sequential(s)));
+            }
+            for (int i = 0; i < 8; i++) assertEquals(expected.get(i), runs.get(i).get(), "seed " + (i + 1));
+        } finally {
+            threads.shutdownNow();
+        }
+    }
+
+    @Test
+    void theKitsBestIsTheLibrarysBestWhenValuesAreDistinct() {
+        Run run = Runs.small(Runs::shiftedSphere).seed(11).build().execute();
+        assertEquals(StopReason.COMPLETED, run.result().stopReason());
+        assertArrayEquals(run.libraryBest, run.result().bestDesign());
+    }
+
+    @Test
+    void maximisingTheNegatedObjectiveIsTheSameRun() {
+        Result minimised = Runs.small(Runs::shiftedSphere).seed(5).run();
+        Result maximised = Runs.small(Optimizer.maximizing(Runs.PROBLEM, x -> -Runs.shiftedSphere(x))).seed(5).run();
+        assertArrayEquals(minimised.bestDesign(), maximised.bestDesign());
+        assertEquals(minimised.bestValue(), -maximised.bestValue());
+        for (int g = 0; g < minimised.generations(); g++) {
+            assertEquals(minimised.history().get(g).batchBest(), -maximised.history().get(g).batchBest());
+        }
+    }
+
+    @Test
+    void writingIntoTheDesignsChangesNothing() {
+        DesignObjective vandal = x -> {
+            double value = Runs.shiftedSphere(x);
+            java.util.Arrays.fill(x, 99.0);
+            return value;
+        };
+        BatchObjective batchVandal = designs -> {
+            double[] values = new double[designs.count()];
+            for (int i = 0; i < values.length; i++) {
+                double[] copy = designs.copy(i);
+                values[i] = Runs.shiftedSphere(copy);
+                copy[0] = 99.0;
+            }
+            return values;
+        };
+        String expected = sequential(4);
+        assertEquals(expected, Runs.fingerprint(Runs.small(vandal).seed(4).run()));
+        assertEquals(expected, Runs.fingerprint(Runs.small(vandal).seed(4).parallelism(4).run()));
+        assertEquals(expected, Runs.fingerprint(Runs.small(Optimizer.minimizingBatch(Runs.PROBLEM, batchVandal)).seed(4).run()));
+    }
+}

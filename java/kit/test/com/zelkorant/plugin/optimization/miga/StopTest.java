@@ -1,0 +1,200 @@
+package com.zelkorant.plugin.optimization.miga;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.time.Duration;
+import java.util.List;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.atomic.AtomicReference;
+import java.util.function.IntFunction;
+import java.util.stream.Stream;
+
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.MethodSource;
+
+/**
+ * Stop rules, cancellation and interrupts: each ends the run at the generation it should, and
+ * the result is that of the same run cut at that generation.
+ */
+class StopTest {
+    private static final Result FULL = Runs.small(Runs::shiftedSphere).seed(21).generations(40).run();
+
+    private static Optimizer.Builder sameRun() {
+        return Runs.small(Runs::shiftedSphere).seed(21).generations(40);
+    }
+
+    /** The full run's first generation for which {@code stops} holds. */
+    private static int firstWhere(IntFunction<Boolean> stops) {
+        for (int g = 1; g <= FULL.generations(); g++) if (stops.apply(g)) return g;
+        throw new AssertionError("the full run never meets the rule");
+    }
+
+    private static double bestAt(int generation) {
+        return FULL.history().get(generation - 1).bestSoFar();
+    }
+
+    static Stream<Arguments> rules() {
+        double target = bestAt(9);
+        int steadyGenerations = 3;
+        double tolerance = 1e-3;
+        return Stream.of(
+                // 80 designs per generation: 7 generations fit into 599, 8 do not.
+                Arguments.of(Limits.byEvaluations(599), StopReason.EVALUATION_LIMIT, 7),
+                Arguments.of(Limits.byEvaluations(640), StopReason.EVALUATION_LIMIT, 8),
+                Arguments.of(Limits.byEvaluations(1), StopReason.EVALUATION_LIMIT, 1),
+                Arguments.of(Limits.byTarget(target), StopReason.TARGET_REACHED, firstWhere(g -> bestAt(g) <= target)),
+                Arguments.of(Limits.bySteadyFitness(steadyGenerations, tolerance), StopReason.STEADY_FITNESS,
+                        firstWhere(g -> g > steadyGenerations && bestAt(g - steadyGenerations) - bestAt(g) <= tolerance)));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("rules")
+    void aRuleStopsAtItsGenerationWithTheBestSoFar(StopRule rule, StopReason reason, int generation) {
+        Result result = sameRun().limit(rule).run();
+        assertEquals(reason, result.stopReason());
+        assertTrue(result.stoppedEarly());
+        assertEquals(generation, result.generations());
+        assertEquals(80L * generation, result.evaluations());
+        assertEquals(FULL.history().subList(0, generation).toString().replaceAll("elapsed=[^,]*", ""),
+                result.history().toString().replaceAll("elapsed=[^,]*", ""));
+        Generation last = FULL.history().get(generation - 1);
+        assertEquals(last.bestSoFar(), result.bestValue());
+        assertArrayEquals(last.bestDesign(), result.bestDesign());
+    }
+
+    @Test
+    void theFirstRuleThatHoldsGivesTheReasonAndARuleHoldingAtTheEndChangesNothing() {
+        Result both = sameRun().limit(Limits.byEvaluations(10_000)).limit(Limits.byEvaluations(400)).run();
+        assertEquals(StopReason.EVALUATION_LIMIT, both.stopReason());
+        assertEquals(5, both.generations());
+        Result first = sameRun().limit(Limits.byTarget(bestAt(1))).limit(Limits.byEvaluations(1)).run();
+        assertEquals(StopReason.TARGET_REACHED, first.stopReason());
+        // 40 generations of 80 designs: the budget of 3200 is met only by the last generation.
+        Result atTheEnd = sameRun().limit(Limits.byEvaluations(3200)).run();
+        assertEquals(StopReason.COMPLETED, atTheEnd.stopReason());
+        assertEquals(Runs.fingerprint(FULL), Runs.fingerprint(atTheEnd));
+    }
+
+    @Test
+    void aTimeLimitStopsAtTheFirstGenerationThatEndsPastIt() {
+        DesignObjective slow = x -> {
+            long until = System.nanoTime() + 100_000;
+            while (System.nanoTime() < until) Thread.onSpinWait();
+            return Runs.shiftedSphere(x);
+        };
+        // 80 designs of 0.1 ms: at least 8 ms per generation, so 40 generations take 320 ms or more.
+        Duration budget = Duration.ofMillis(30);
+        Result result = Runs.small(slow).seed(21).generations(40).limit(Limits.byTime(budget)).run();
+        assertEquals(StopReason.TIME_LIMIT, result.stopReason());
+        List<Generation> history = result.history();
+        assertTrue(history.get(history.size() - 1).elapsed().compareTo(budget) >= 0);
+        if (history.size() > 1) assertTrue(history.get(history.size() - 2).elapsed().compareTo(budget) < 0);
+        assertEquals(FULL.history().get(history.size() - 1).bestSoFar(), result.bestValue());
+    }
+
+    static Stream<Arguments> evaluationModes() {
+        return Stream.of(Arguments.of(1), Arguments.of(4));
+    }
+
+    /**
+     * Another thread stops the run while generation 4 is being evaluated: the run ends with the
+     * three generations that were complete, and the next run in the JVM is a normal one.
+     */
+    @ParameterizedTest(name = "parallelism {0}")
+    @MethodSource("evaluationModes")
+    void aStopSignalFromAnotherThreadEndsTheRunWithinTheGeneration(int parallelism) throws Exception {
+        StopSignal signal = new StopSignal();
+        CountDownLatch inGenerationFour = new CountDownLatch(1);
+        int[] generation = {0};
+        DesignObjective waiting = x -> {
+            if (generation[0] == 3) {
+                inGenerationFour.countDown();
+                while (!signal.isStopped()) Thread.onSpinWait();
+            }
+            return Runs.shiftedSphere(x);
+        };
+        Thread stopper = new Thread(() -> {
+            try {
+                inGenerationFour.await();
+                signal.stop();
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
+        });
+        stopper.start();
+        Result result = Runs.small(waiting).seed(21).generations(40).parallelism(parallelism).stopSignal(signal)
+                .listener(g -> generation[0] = g.number()).run();
+        stopper.join();
+        assertEquals(StopReason.CANCELLED, result.stopReason());
+        assertEquals(3, result.generations());
+        assertEquals(bestAt(3), result.bestValue());
+        assertEquals(Runs.fingerprint(FULL), Runs.fingerprint(sameRun().run()));
+    }
+
+    @Test
+    void aSignalStoppedByAListenerEndsTheRunAfterThatGenerationAndAStoppedSignalEvaluatesNothing() {
+        StopSignal signal = new StopSignal();
+        Result result = sameRun().stopSignal(signal).listener(g -> {
+            if (g.number() == 5) signal.stop();
+        }).run();
+        assertEquals(StopReason.CANCELLED, result.stopReason());
+        assertEquals(5, result.generations());
+        assertArrayEquals(FULL.history().get(4).bestDesign(), result.bestDesign());
+
+        int[] calls = {0};
+        Result none = Runs.small(x -> ++calls[0]).stopSignal(signal).run();
+        assertEquals(0, calls[0]);
+        assertEquals(0, none.generations());
+        assertEquals(null, none.bestDesign());
+    }
+
+    /**
+     * Interrupting the calling thread while generation 4 is being evaluated, on the calling
+     * thread and one worker. The objective computes (it does not wait interruptibly), as most do.
+     */
+    @Test
+    void interruptingTheCallingThreadStopsTheRunAndKeepsTheInterruptStatus() throws Exception {
+        CountDownLatch inGenerationFour = new CountDownLatch(1);
+        java.util.concurrent.atomic.AtomicBoolean release = new java.util.concurrent.atomic.AtomicBoolean();
+        int[] generation = {0};
+        DesignObjective waiting = x -> {
+            if (generation[0] == 3) {
+                inGenerationFour.countDown();
+                while (!release.get()) Thread.onSpinWait();
+            }
+            return Runs.shiftedSphere(x);
+        };
+        AtomicReference<Result> result = new AtomicReference<>();
+        AtomicReference<Boolean> stillInterrupted = new AtomicReference<>();
+        Thread runner = new Thread(() -> {
+            result.set(Runs.small(waiting).seed(21).generations(40).parallelism(2)
+                    .listener(g -> generation[0] = g.number()).run());
+            stillInterrupted.set(Thread.currentThread().isInterrupted());
+        });
+        runner.start();
+        inGenerationFour.await();
+        runner.interrupt();
+        // The workers stop taking designs; the ones that wait are let go so the batch can end.
+        release.set(true);
+        runner.join();
+        assertEquals(StopReason.INTERRUPTED, result.get().stopReason());
+        assertEquals(3, result.get().generations());
+        assertTrue(stillInterrupted.get());
+
+        // On the calling thread of a sequential run, the interrupt is noticed before the next design.
+        Thread.currentThread().interrupt();
+        try {
+            Result interrupted = sameRun().run();
+            assertEquals(StopReason.INTERRUPTED, interrupted.stopReason());
+            assertEquals(0, interrupted.generations());
+        } finally {
+            assertTrue(Thread.interrupted());
+        }
+        assertFalse(sameRun().run().stoppedEarly());
+    }
+}
