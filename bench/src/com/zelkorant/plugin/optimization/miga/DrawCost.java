@@ -26,9 +26,8 @@ public final class DrawCost {
         }
     }
 
-    public static void main(String[] args) {
-        int generations = args.length > 0 ? Integer.parseInt(args[0]) : 100;
-        int repeats = args.length > 1 ? Integer.parseInt(args[1]) : 5;
+    /** One run of 10-variable Rastrigin with the settings of QualityTable; returns the result. */
+    static double[] run(CountingHost host, int generations) {
         int n = QualityTable.VARIABLES;
         double[] lower = new double[n];
         double[] upper = new double[n];
@@ -36,12 +35,18 @@ public final class DrawCost {
         Arrays.fill(lower, -5.12);
         Arrays.fill(upper, 5.12);
         Arrays.fill(bits, QualityTable.BITS);
+        return host.executeMIGA(n, lower, upper, bits, QualityTable.POPULATION, QualityTable.ISLANDS, 1.0,
+                1.0 / (n * QualityTable.BITS), 0.1, 5, generations, 2, 0.1);
+    }
+
+    public static void main(String[] args) {
+        int generations = args.length > 0 ? Integer.parseInt(args[0]) : 100;
+        int repeats = args.length > 1 ? Integer.parseInt(args[1]) : 5;
         double[] ratios = new double[repeats];
         for (int r = 0; r < repeats; r++) {
             CountingHost host = new CountingHost(r + 1);
             long start = System.nanoTime();
-            host.executeMIGA(n, lower, upper, bits, QualityTable.POPULATION, QualityTable.ISLANDS, 1.0,
-                    1.0 / (n * QualityTable.BITS), 0.1, 5, generations, 2, 0.1);
+            run(host, generations);
             long runNanos = System.nanoTime() - start;
 
             CountingHost baseline = new CountingHost(r + 1);
