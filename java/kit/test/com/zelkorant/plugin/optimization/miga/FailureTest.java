@@ -60,6 +60,20 @@ class FailureTest {
         assertTrue(started.get() < 80, "the other workers went on through the whole batch");
     }
 
+    @ParameterizedTest(name = "parallelism {0}")
+    @org.junit.jupiter.params.provider.ValueSource(ints = {1, 4})
+    void anErrorOfTheObjectivePassesThroughAsItIs(int parallelism) {
+        Error thrown = new StackOverflowError("deep design");
+        int[] calls = {0};
+        Error error = assertThrows(Error.class, () -> Runs.small(x -> {
+            synchronized (calls) {
+                if (++calls[0] == 100) throw thrown;
+            }
+            return Runs.shiftedSphere(x);
+        }).parallelism(parallelism).run());
+        assertSame(thrown, error);
+    }
+
     @Test
     void failuresOfListenersExecutorsAndBadBatchesEndTheRun() {
         RuntimeException thrown = new UnsupportedOperationException("listener");
