@@ -32,7 +32,7 @@ import picocli.CommandLine.Spec;
         footer = {
             "  ./run --function rosenbrock --runs 10 --plot rosenbrock.png",
             "  ./run --function ackley --dimensions 30 --csv history.csv --json result.json",
-            "  ./run --compare 'population=20,50,100' --runs 10 --target 1 --plot p.svg",
+            "  ./run --compare 'population=20,50,100' --runs 5 --target 0.01 --plot p.svg",
             "",
             "Exit status: 0 on success, 2 for a bad option or value, 1 when the run fails."})
 public final class OptimizeCommand implements Callable<Integer> {
