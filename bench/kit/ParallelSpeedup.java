@@ -57,12 +57,22 @@ public final class ParallelSpeedup {
         return best;
     }
 
+    /** The 1-minute load average, which tells whether other work shared the processors. */
+    static String loadAverage() {
+        try {
+            return java.nio.file.Files.readString(java.nio.file.Path.of("/proc/loadavg")).split(" ")[0];
+        } catch (java.io.IOException | RuntimeException e) {
+            return "unknown";
+        }
+    }
+
     public static void main(String[] args) {
         int workers = args.length > 0 ? Integer.parseInt(args[0]) : 8;
         int generations = args.length > 1 ? Integer.parseInt(args[1]) : 50;
         long micros = args.length > 2 ? Long.parseLong(args[2]) : 1000;
         int repeats = args.length > 3 ? Integer.parseInt(args[3]) : 3;
         Result[] result = new Result[1];
+        String loadBefore = loadAverage();
 
         // Warm-up, so that the first measured run does not pay for class loading and compilation.
         workload(costing(0), 5).parallelism(workers).run();
@@ -80,5 +90,7 @@ public final class ParallelSpeedup {
         System.out.printf(Locale.ROOT, "%d workers:                    %.3f s%n", workers, parallel);
         System.out.printf(Locale.ROOT, "speed-up %.2f of a bound of %.2f: %.1f %% of the bound (same best design: yes)%n",
                 speedup, bound, 100 * speedup / bound);
+        System.out.printf(Locale.ROOT, "processors %d, load average before and after: %s / %s%n",
+                Runtime.getRuntime().availableProcessors(), loadBefore, loadAverage());
     }
 }

@@ -3,14 +3,8 @@ package com.zelkorant.plugin.optimization.miga;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import java.io.File;
-import java.io.IOException;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
-import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.concurrent.TimeUnit;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -18,8 +12,7 @@ import org.junit.jupiter.params.provider.CsvSource;
 
 /**
  * The elite clamp line goes to the native standard output, which System.setOut cannot capture,
- * so each case runs in a child JVM (same java, same library path, -Xcheck:jni) and reads its
- * standard output.
+ * so each case runs in a child JVM and reads its standard output.
  */
 class EliteClampTest {
 
@@ -69,32 +62,7 @@ class EliteClampTest {
     }
 
     private static List<String> runChild(int populationSize, int eliteSize, int generations) throws Exception {
-        String java = Path.of(System.getProperty("java.home"), "bin", "java").toString();
-        String classPath = new File(EliteClampMain.class.getProtectionDomain().getCodeSource().getLocation().toURI())
-                .getPath();
-        Path stderr = Files.createTempFile("miga-child", ".err");
-        try {
-            Process child = new ProcessBuilder(java, "-Xcheck:jni",
-                    "-Djava.library.path=" + System.getProperty("java.library.path"),
-                    "-cp", classPath, EliteClampMain.class.getName(),
-                    Integer.toString(populationSize), Integer.toString(eliteSize), Integer.toString(generations))
-                    .redirectError(stderr.toFile())
-                    .start();
-            child.getOutputStream().close();
-            String stdout = new String(child.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
-            assertTrue(child.waitFor(60, TimeUnit.SECONDS), "child finished");
-            String errors = Files.readString(stderr);
-            assertEquals(0, child.exitValue(), "child exit status; stderr: " + errors);
-            String all = stdout + errors;
-            assertTrue(!all.contains("WARNING in native method") && !all.contains("WARNING: JNI")
-                    && !all.contains("FATAL ERROR in native method"), "JNI warnings in the child: " + all);
-            return List.of(stdout.split("\\R"));
-        } finally {
-            try {
-                Files.deleteIfExists(stderr);
-            } catch (IOException ignored) {
-                // a leftover temp file is harmless
-            }
-        }
+        return ChildJvm.run(EliteClampMain.class, List.of(), Integer.toString(populationSize),
+                Integer.toString(eliteSize), Integer.toString(generations));
     }
 }

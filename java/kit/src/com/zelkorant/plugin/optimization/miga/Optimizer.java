@@ -36,7 +36,10 @@ public final class Optimizer {
     final double relativeTournamentSize;
     final long seed;
     final Executor executor;
+    /** Designs evaluated at once. */
     final int tasks;
+    /** Whether the calling thread evaluates one share itself: with the run's own threads and the common pool. */
+    final boolean callerJoins;
     final List<GenerationListener> listeners;
     final List<StopRule> rules;
     final StopSignal stopSignal;
@@ -57,8 +60,11 @@ public final class Optimizer {
         relativeTournamentSize = b.relativeTournamentSize;
         seed = b.seed;
         executor = b.executor;
+        callerJoins = b.executor == null || b.commonPool;
         if (b.parallelism > 0) {
             tasks = b.parallelism;
+        } else if (b.commonPool) {
+            tasks = ForkJoinPool.getCommonPoolParallelism() + 1;
         } else if (b.executor instanceof ForkJoinPool pool) {
             tasks = pool.getParallelism();
         } else if (b.executor != null) {
@@ -119,7 +125,7 @@ public final class Optimizer {
         ExecutorService ownPool = null;
         Executor evaluationExecutor = executor;
         if (designObjective != null && tasks > 1 && executor == null) {
-            ownPool = Executors.newFixedThreadPool(tasks, runnable -> {
+            ownPool = Executors.newFixedThreadPool(tasks - 1, runnable -> {
                 Thread thread = new Thread(runnable, "ozv-miga-evaluation");
                 thread.setDaemon(true);
                 return thread;
@@ -157,6 +163,7 @@ public final class Optimizer {
         private double relativeTournamentSize = 0.1;
         private long seed = 1;
         private Executor executor;
+        private boolean commonPool;
         private int parallelism;
         private final List<GenerationListener> listeners = new ArrayList<>();
         private final List<StopRule> rules = new ArrayList<>();
@@ -233,20 +240,22 @@ public final class Optimizer {
         }
 
         /**
-         * Evaluates each generation's designs on {@code executor}, as many at once as
-         * {@link #parallelism} says (by default the pool's parallelism for a fork-join pool,
-         * otherwise the number of processors). Results equal sequential evaluation bit for bit.
-         * Per-design objectives only.
+         * Evaluates each generation's designs on {@code executor} and only there, as many at
+         * once as {@link #parallelism} says (by default the pool's parallelism for a fork-join
+         * pool, otherwise the number of processors); the calling thread waits. Results equal
+         * sequential evaluation bit for bit. Per-design objectives only.
          */
         public Builder executor(Executor executor) {
             if (executor == null) throw new IllegalArgumentException("executor must not be null");
             this.executor = executor;
+            this.commonPool = false;
             return this;
         }
 
         /**
          * How many designs are evaluated at once; 1 (the default without an executor) evaluates
-         * on the calling thread. Without an executor the run makes its own threads.
+         * on the calling thread. Without an executor the calling thread evaluates one share and
+         * the run makes {@code parallelism - 1} threads of its own for the others.
          */
         public Builder parallelism(int parallelism) {
             if (parallelism < 1) throw new IllegalArgumentException("parallelism must be at least 1, got " + parallelism);
@@ -254,9 +263,14 @@ public final class Optimizer {
             return this;
         }
 
-        /** Evaluates on the common fork-join pool: {@code executor(ForkJoinPool.commonPool())}. */
+        /**
+         * Evaluates on the common fork-join pool together with the calling thread, as parallel
+         * streams do: by default the pool's parallelism plus one designs at once.
+         */
         public Builder parallel() {
-            return executor(ForkJoinPool.commonPool());
+            executor(ForkJoinPool.commonPool());
+            commonPool = true;
+            return this;
         }
 
         /** Adds a listener that sees every generation; listeners are called in the order added. */

@@ -5,7 +5,8 @@ import java.util.concurrent.Executor;
 import java.util.concurrent.atomic.AtomicInteger;
 
 /**
- * Evaluates one generation's designs on an executor. Workers take the next design in turn, so
+ * Evaluates one generation's designs on an executor, and on the calling thread too when it
+ * takes part. Workers take the next design in turn, so
  * slow designs do not hold up the others, and each value lands at its design's index: the
  * values are the same, bit for bit, as a sequential evaluation gives. The calling thread waits
  * until every worker has finished. A failing design, a stop signal or an interrupt of the
@@ -34,20 +35,22 @@ final class ParallelEvaluation {
      * {@link OptimizationException} when a design failed with an exception, or that design's
      * {@link Error} itself, as a sequential evaluation would.
      */
-    static void evaluate(Executor executor, int tasks, DesignObjective objective, Designs designs, double[] values,
-            StopSignal signal, int generation) {
+    static void evaluate(Executor executor, int tasks, boolean callerJoins, DesignObjective objective, Designs designs,
+            double[] values, StopSignal signal, int generation) {
         ParallelEvaluation evaluation = new ParallelEvaluation(objective, designs, values, signal);
         int workers = Math.max(1, Math.min(tasks, designs.count()));
+        int submitted = callerJoins ? workers - 1 : workers;
         CountDownLatch done = new CountDownLatch(workers);
-        for (int w = 0; w < workers; w++) {
+        for (int w = 0; w < submitted; w++) {
             try {
-                executor.execute(() -> evaluation.work(done));
+                executor.execute(() -> evaluation.work(done, false));
             } catch (RuntimeException rejected) {
                 evaluation.fail(-1, rejected);
-                for (int rest = w; rest < workers; rest++) done.countDown();
+                for (int rest = w; rest < submitted; rest++) done.countDown();
                 break;
             }
         }
+        if (callerJoins) evaluation.work(done, true);
         boolean interrupted = false;
         while (true) {
             try {
@@ -62,18 +65,22 @@ final class ParallelEvaluation {
         synchronized (evaluation) {
             if (evaluation.failure instanceof Error error) throw error;
             if (evaluation.failure != null) {
-                String where = evaluation.failedDesign < 0 ? "could not be started"
-                        : "failed on design " + evaluation.failedDesign;
-                throw new OptimizationException("the objective " + where + " of generation " + generation,
-                        evaluation.failure);
+                String what = evaluation.failedDesign < 0 ? "the executor refused the evaluation"
+                        : "the objective failed on design " + evaluation.failedDesign;
+                throw new OptimizationException(what + " of generation " + generation, evaluation.failure);
             }
         }
     }
 
-    private void work(CountDownLatch done) {
+    /** One worker's loop; the calling thread, when it takes part, also watches its interrupt status. */
+    private void work(CountDownLatch done, boolean caller) {
         int i = -1;
         try {
             while (!halt && (signal == null || !signal.isStopped())) {
+                if (caller && Thread.currentThread().isInterrupted()) {
+                    halt = true;
+                    break;
+                }
                 i = next.getAndIncrement();
                 if (i >= designs.count()) break;
                 values[i] = objective.evaluate(designs.copy(i));

@@ -143,8 +143,8 @@ final class Run {
         }
         double[] values = new double[batchSize];
         if (executor != null) {
-            ParallelEvaluation.evaluate(executor, settings.tasks, settings.designObjective, designs, values,
-                    settings.stopSignal, number);
+            ParallelEvaluation.evaluate(executor, settings.tasks, settings.callerJoins, settings.designObjective,
+                    designs, values, settings.stopSignal, number);
             if (Thread.currentThread().isInterrupted()) throw new Stop(this, StopReason.INTERRUPTED);
             if (settings.stopSignal != null && settings.stopSignal.isStopped()) throw new Stop(this, StopReason.CANCELLED);
             return values;

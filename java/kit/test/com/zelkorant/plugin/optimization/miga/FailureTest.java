@@ -60,14 +60,36 @@ class FailureTest {
         assertTrue(started.get() < 80, "the other workers went on through the whole batch");
     }
 
+    @ParameterizedTest(name = "parallelism {0}")
+    @org.junit.jupiter.params.provider.ValueSource(ints = {1, 4})
+    void anErrorOfTheObjectivePassesThroughAsItIs(int parallelism) {
+        Error thrown = new StackOverflowError("deep design");
+        int[] calls = {0};
+        Error error = assertThrows(Error.class, () -> Runs.small(x -> {
+            synchronized (calls) {
+                if (++calls[0] == 100) throw thrown;
+            }
+            return Runs.shiftedSphere(x);
+        }).parallelism(parallelism).run());
+        assertSame(thrown, error);
+    }
+
     @Test
-    void failuresOfListenersAndBadBatchesEndTheRun() {
+    void failuresOfListenersExecutorsAndBadBatchesEndTheRun() {
         RuntimeException thrown = new UnsupportedOperationException("listener");
         OptimizationException listener = assertThrows(OptimizationException.class, () -> Runs.small(Runs::shiftedSphere)
                 .listener(g -> {
                     if (g.number() == 4) throw thrown;
                 }).run());
         assertSame(thrown, listener.getCause());
+
+        java.util.concurrent.RejectedExecutionException refused = new java.util.concurrent.RejectedExecutionException();
+        OptimizationException rejected = assertThrows(OptimizationException.class, () -> Runs.small(Runs::shiftedSphere)
+                .executor(task -> {
+                    throw refused;
+                }).run());
+        assertSame(refused, rejected.getCause());
+        assertEquals("the executor refused the evaluation of generation 1", rejected.getMessage());
 
         OptimizationException shortBatch = assertThrows(OptimizationException.class,
                 () -> Runs.small(Optimizer.minimizingBatch(Runs.PROBLEM, d -> new double[d.count() - 1])).run());

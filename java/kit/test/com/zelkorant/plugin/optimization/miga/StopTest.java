@@ -153,20 +153,19 @@ class StopTest {
         assertEquals(null, none.bestDesign());
     }
 
-    /** Interrupting the calling thread while it waits for the workers of generation 4. */
+    /**
+     * Interrupting the calling thread while generation 4 is being evaluated, on the calling
+     * thread and one worker. The objective computes (it does not wait interruptibly), as most do.
+     */
     @Test
     void interruptingTheCallingThreadStopsTheRunAndKeepsTheInterruptStatus() throws Exception {
         CountDownLatch inGenerationFour = new CountDownLatch(1);
-        CountDownLatch release = new CountDownLatch(1);
+        java.util.concurrent.atomic.AtomicBoolean release = new java.util.concurrent.atomic.AtomicBoolean();
         int[] generation = {0};
         DesignObjective waiting = x -> {
             if (generation[0] == 3) {
                 inGenerationFour.countDown();
-                try {
-                    release.await();
-                } catch (InterruptedException e) {
-                    throw new IllegalStateException(e);
-                }
+                while (!release.get()) Thread.onSpinWait();
             }
             return Runs.shiftedSphere(x);
         };
@@ -181,7 +180,7 @@ class StopTest {
         inGenerationFour.await();
         runner.interrupt();
         // The workers stop taking designs; the ones that wait are let go so the batch can end.
-        release.countDown();
+        release.set(true);
         runner.join();
         assertEquals(StopReason.INTERRUPTED, result.get().stopReason());
         assertEquals(3, result.get().generations());

@@ -1,0 +1,189 @@
+// The native benchmarks of the engine and of its peer, in one program and one run, over the
+// standard workload W and its variants, each of which doubles one quantity. After the usual
+// table it prints a summary: the engine's time beside the peer's, and the cost exponents of
+// every doubled quantity, log2(cost of the variant / cost of W).
+
+#include "EngineRun.h"
+#include "InProcessHost.h"
+#include "Workload.h"
+#include "allocationCount.h"
+#ifdef OZV_BENCH_PEER
+#include "PagmoPeer.h"
+#endif
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ozv::bench;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double minimumOf(const std::vector<double>& values) {
+    return values.empty() ? NAN : *std::min_element(values.begin(), values.end());
+}
+
+// Each iteration is one whole run over the in-process host, timed, and then the same host
+// calls made by a replay, timed apart: the engine's own time is the difference. Other work on
+// a shared machine only ever adds time, and a difference of two times is the more sensitive
+// to it, so the counters take the fastest run and the fastest replay, not the means.
+void engineBenchmark(benchmark::State& state, const Workload& workload) {
+    const EngineArguments arguments(workload);
+    const std::uint64_t seed = 1;
+    const RunRecord record = recordRun(arguments, seed);
+    std::vector<double> runSeconds;
+    std::vector<double> hostSeconds;
+    double sink = 0.0;
+    for (auto _ : state) {
+        InProcessHost host(seed, workload.variableCount);
+        Clock::time_point start = Clock::now();
+        sink += runEngine(arguments, host);
+        const double run = secondsSince(start);
+        state.SetIterationTime(run);
+
+        state.PauseTiming();
+        InProcessHost replayHost(seed, workload.variableCount);
+        start = Clock::now();
+        sink += replayHostCalls(record, replayHost);
+        hostSeconds.push_back(secondsSince(start));
+        runSeconds.push_back(run);
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(sink);
+    const auto draws = static_cast<double>(record.draws);
+    state.counters["draws"] = draws;
+    const double own = minimumOf(runSeconds) - minimumOf(hostSeconds);
+    state.counters["run ms"] = minimumOf(runSeconds) * 1e3;
+    state.counters["host ms"] = minimumOf(hostSeconds) * 1e3;
+    state.counters["engine ns/draw"] = own * 1e9 / draws;
+    state.counters["allocs/gen"] = record.allocationsPerGeneration;
+}
+
+#ifdef OZV_BENCH_PEER
+void peerBenchmark(benchmark::State& state, const Workload& workload) {
+    std::uint32_t seed = 1;
+    std::vector<double> runSeconds;
+    double bestSum = 0.0;
+    double allocationsSum = 0.0;
+    long long evaluations = 0;
+    for (auto _ : state) {
+        const std::uint64_t allocationsBefore = allocationCount();
+        const Clock::time_point start = Clock::now();
+        const PeerRun run = runPagmoPeer(workload, seed++);
+        runSeconds.push_back(secondsSince(start));
+        state.SetIterationTime(runSeconds.back());
+        allocationsSum += static_cast<double>(allocationCount() - allocationsBefore) / workload.generationCount;
+        bestSum += run.bestValue;
+        evaluations = run.evaluations;
+    }
+    state.counters["run ms"] = minimumOf(runSeconds) * 1e3;
+    state.counters["evaluations"] = static_cast<double>(evaluations);
+    state.counters["best"] = benchmark::Counter(bestSum, benchmark::Counter::kAvgIterations);
+    state.counters["allocs/gen"] = benchmark::Counter(allocationsSum, benchmark::Counter::kAvgIterations);
+}
+#endif
+
+// Every repetition's counters, by benchmark name, for the summary; when only the aggregates
+// are reported, their medians stand in.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Iteration)
+                repetitions[run.run_name.function_name].push_back(run.counters);
+            else if (run.aggregate_name == "median")
+                medians[run.run_name.function_name].push_back(run.counters);
+        }
+    }
+
+    // The least value of a benchmark's counter over its repetitions; NaN if it did not run.
+    double least(const std::string& name, const char* counter) const {
+        auto found = repetitions.find(name);
+        if (found == repetitions.end()) found = medians.find(name);
+        if (found == medians.end()) return NAN;
+        std::vector<double> values;
+        for (const benchmark::UserCounters& counters : found->second)
+            if (const auto value = counters.find(counter); value != counters.end()) values.push_back(value->second.value);
+        return minimumOf(values);
+    }
+
+private:
+    std::map<std::string, std::vector<benchmark::UserCounters>> repetitions;
+    std::map<std::string, std::vector<benchmark::UserCounters>> medians;
+};
+
+double exponent(double variant, double base) { return std::log2(variant / base); }
+
+// The figures of one workload: the fastest run of each benchmark over all its repetitions.
+struct Figures {
+    double draws, engineMs, hostMs, ownMs, allocationsPerGeneration, peerMs;
+
+    Figures(const SummaryReporter& reporter, const std::string& name)
+        : draws(reporter.least("engine/" + name, "draws")),
+          engineMs(reporter.least("engine/" + name, "run ms")),
+          hostMs(reporter.least("engine/" + name, "host ms")),
+          ownMs(engineMs - hostMs),
+          allocationsPerGeneration(reporter.least("engine/" + name, "allocs/gen")),
+          peerMs(reporter.least("peer/" + name, "run ms")) {}
+};
+
+void printSummary(const SummaryReporter& reporter, const std::vector<Workload>& workloads) {
+    const Figures base(reporter, workloads.front().name);
+    std::printf("\nfastest run of all repetitions; own = engine - host, the engine's time less its host calls\n");
+    std::printf("%-15s %10s %9s %9s %8s %10s %9s %9s %11s\n", "workload", "draws", "engine ms", "host ms", "own ms",
+                "own ns/dr", "allocs/g", "peer ms", "engine/peer");
+    for (const Workload& workload : workloads) {
+        const Figures f(reporter, workload.name);
+        std::printf("%-15s %10.0f %9.2f %9.2f %8.2f %10.3f %9.2f %9.2f %11.3f\n", workload.name.c_str(), f.draws,
+                    f.engineMs, f.hostMs, f.ownMs, f.ownMs * 1e6 / f.draws, f.allocationsPerGeneration, f.peerMs,
+                    f.engineMs / f.peerMs);
+    }
+    std::printf("\ncost exponents, log2(variant / %s)\n", workloads.front().name.c_str());
+    std::printf("%-15s %9s %9s %9s %9s %9s\n", "workload", "draws", "engine", "host", "own", "peer");
+    for (const Workload& workload : workloads) {
+        const Figures f(reporter, workload.name);
+        std::printf("%-15s %9.3f %9.3f %9.3f %9.3f %9.3f\n", workload.name.c_str(), exponent(f.draws, base.draws),
+                    exponent(f.engineMs, base.engineMs), exponent(f.hostMs, base.hostMs),
+                    exponent(f.ownMs, base.ownMs), exponent(f.peerMs, base.peerMs));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Enough runs of every benchmark for a median that a shared machine does not move much.
+    const double minimumSeconds = 2.0;
+    const std::vector<Workload> all = workloads();
+    for (const Workload& workload : all) {
+        benchmark::RegisterBenchmark(("engine/" + workload.name).c_str(), engineBenchmark, workload)
+            ->UseManualTime()
+            ->MinTime(minimumSeconds)
+            ->Unit(benchmark::kMillisecond);
+#ifdef OZV_BENCH_PEER
+        benchmark::RegisterBenchmark(("peer/" + workload.name).c_str(), peerBenchmark, workload)
+            ->UseManualTime()
+            ->MinTime(minimumSeconds)
+            ->Unit(benchmark::kMillisecond);
+#endif
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    printSummary(reporter, all);
+    return 0;
+}
