@@ -36,25 +36,25 @@ public final class HostOverhead {
     /** Records how many draws come before, between and after the evaluations of a run. */
     static final class RecordingHost extends MIGA {
         final List<Integer> drawsBetween = new ArrayList<>();
-        int draws;
+        int drawsSinceEvaluation;
         long totalDraws;
         double[] firstDesigns;
 
         RecordingHost(long seed) {
-            super(seed, TestFunctions::rastrigin, VARIABLES, 0);
+            super(seed, VARIABLES);
         }
 
         @Override
         protected double randomNumber() {
-            draws++;
+            drawsSinceEvaluation++;
             totalDraws++;
             return super.randomNumber();
         }
 
         @Override
         protected double[] evaluateGeneration(double[] designs) {
-            drawsBetween.add(draws);
-            draws = 0;
+            drawsBetween.add(drawsSinceEvaluation);
+            drawsSinceEvaluation = 0;
             if (firstDesigns == null) firstDesigns = designs.clone();
             return super.evaluateGeneration(designs);
         }
@@ -62,13 +62,13 @@ public final class HostOverhead {
         int[] sequence() {
             int[] gaps = new int[drawsBetween.size() + 1];
             for (int g = 0; g < drawsBetween.size(); g++) gaps[g] = drawsBetween.get(g);
-            gaps[gaps.length - 1] = draws;
+            gaps[gaps.length - 1] = drawsSinceEvaluation;
             return gaps;
         }
     }
 
     static MIGA plainHost(long seed) {
-        return new MIGA(seed, TestFunctions::rastrigin, VARIABLES, 0);
+        return new MIGA(seed, VARIABLES);
     }
 
     static long timeRun(long seed, int generations) {

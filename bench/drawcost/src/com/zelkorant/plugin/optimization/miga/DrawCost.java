@@ -12,31 +12,21 @@ import java.util.Locale;
 public final class DrawCost {
     private DrawCost() {}
 
-    static final class CountingHost extends MIGA {
-        long draws;
+    static final int VARIABLES = 10;
+    static final int BITS = 16;
+    static final int ISLANDS = 10;
+    static final int POPULATION = 50;
 
-        CountingHost(long seed) {
-            super(seed, TestFunctions::rastrigin, HostOverhead.VARIABLES, 0);
-        }
-
-        @Override
-        protected double randomNumber() {
-            draws++;
-            return super.randomNumber();
-        }
-    }
-
-    /** One run of 10-variable Rastrigin in the shape of HostOverhead's workload; returns the result. */
-    static double[] run(CountingHost host, int generations) {
-        int n = HostOverhead.VARIABLES;
-        double[] lower = new double[n];
-        double[] upper = new double[n];
-        int[] bits = new int[n];
+    /** One run of 10-variable Rastrigin, 10 islands of 50; returns the result. */
+    static double[] run(MIGA host, int generations) {
+        double[] lower = new double[VARIABLES];
+        double[] upper = new double[VARIABLES];
+        int[] bits = new int[VARIABLES];
         Arrays.fill(lower, -5.12);
         Arrays.fill(upper, 5.12);
-        Arrays.fill(bits, HostOverhead.BITS);
-        return host.executeMIGA(n, lower, upper, bits, HostOverhead.POPULATION, HostOverhead.ISLANDS, 1.0,
-                1.0 / (n * HostOverhead.BITS), 0.1, 5, generations, 2, 0.1);
+        Arrays.fill(bits, BITS);
+        return host.executeMIGA(VARIABLES, lower, upper, bits, POPULATION, ISLANDS, 1.0, 1.0 / (VARIABLES * BITS), 0.1, 5,
+                generations, 2, 0.1);
     }
 
     public static void main(String[] args) {
@@ -44,12 +34,12 @@ public final class DrawCost {
         int repeats = args.length > 1 ? Integer.parseInt(args[1]) : 5;
         double[] ratios = new double[repeats];
         for (int r = 0; r < repeats; r++) {
-            CountingHost host = new CountingHost(r + 1);
+            MIGA host = new MIGA(r + 1, VARIABLES);
             long start = System.nanoTime();
             run(host, generations);
             long runNanos = System.nanoTime() - start;
 
-            CountingHost baseline = new CountingHost(r + 1);
+            MIGA baseline = new MIGA(r + 1, VARIABLES);
             long draws = host.draws;
             double sink = 0;
             start = System.nanoTime();
@@ -59,7 +49,7 @@ public final class DrawCost {
             ratios[r] = (double) runNanos / loopNanos;
             System.out.printf(Locale.ROOT,
                     "run %d: %d draws, %d evaluations, %.1f ns per draw; Java loop %.1f ns per draw; ratio %.1f%s%n",
-                    r + 1, draws, host.evaluations(), (double) runNanos / draws, (double) loopNanos / draws,
+                    r + 1, draws, host.evaluations, (double) runNanos / draws, (double) loopNanos / draws,
                     ratios[r], sink < 0 ? "!" : "");
         }
         Arrays.sort(ratios);

@@ -20,9 +20,9 @@ public final class ConcurrencyBench {
     private ConcurrencyBench() {}
 
     static long oneRun(long seed, int generations) {
-        DrawCost.CountingHost host = new DrawCost.CountingHost(seed);
+        MIGA host = new MIGA(seed, DrawCost.VARIABLES);
         double[] best = DrawCost.run(host, generations);
-        if (best == null || best.length != HostOverhead.VARIABLES) throw new AssertionError("no result");
+        if (best == null || best.length != DrawCost.VARIABLES) throw new AssertionError("no result");
         return host.draws;
     }
 
