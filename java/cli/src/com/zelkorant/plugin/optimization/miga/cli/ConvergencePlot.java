@@ -10,6 +10,7 @@ import java.io.File;
 import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.OutputStream;
+import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
 import org.jfree.chart.ChartUtilities;
@@ -70,8 +71,12 @@ final class ConvergencePlot {
 
     static JFreeChart chart(Experiment experiment) {
         OptimizeCommand c = experiment.command;
-        String title = String.format(Locale.ROOT, "%s, %d dimensions", c.function.label(), c.dimensions);
         String setting = experiment.comparedSetting();
+        // The title names the function and the dimensions, unless they are what is compared.
+        List<String> parts = new ArrayList<>();
+        if (!"function".equals(setting)) parts.add(c.function.label());
+        if (!"dimensions".equals(setting)) parts.add(c.dimensions + " dimensions");
+        String title = String.join(", ", parts);
         if (!experiment.repeated()) {
             Experiment.Trial trial = experiment.groups.get(0).trials().get(0);
             return singleRun(title + ", seed " + trial.seed(), trial.result());

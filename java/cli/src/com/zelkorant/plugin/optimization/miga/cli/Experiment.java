@@ -62,17 +62,20 @@ final class Experiment {
     }
 
     final OptimizeCommand command;
+    private final String comparedSetting;
     final List<Variant> variants;
     final List<Group> groups = new ArrayList<>();
 
-    Experiment(OptimizeCommand command, List<Variant> variants) {
+    /** The runs of a command line; comparedSetting is the setting --compare varies, or null. */
+    Experiment(OptimizeCommand command, String comparedSetting, List<Variant> variants) {
         this.command = command;
+        this.comparedSetting = comparedSetting;
         this.variants = variants;
     }
 
     /** The setting that --compare varies, or null. */
     String comparedSetting() {
-        return command.compare == null ? null : CompareSpec.parse(command.compare, command.spec.commandLine()).setting();
+        return comparedSetting;
     }
 
     /** Whether there is more than one run: then files and tables go seed by seed. */

@@ -32,7 +32,7 @@ import picocli.CommandLine.Spec;
         footer = {
             "  ./run --function rosenbrock --runs 10 --plot rosenbrock.png",
             "  ./run --function ackley --dimensions 30 --csv history.csv --json result.json",
-            "  ./run --compare 'population=20,50,100' --runs 10 --target 1 --plot p.svg",
+            "  ./run --compare 'population=20,50,100' --runs 5 --target 0.01 --plot p.svg",
             "",
             "Exit status: 0 on success, 2 for a bad option or value, 1 when the run fails."})
 public final class OptimizeCommand implements Callable<Integer> {
@@ -180,8 +180,9 @@ public final class OptimizeCommand implements Callable<Integer> {
     @Override
     public Integer call() throws Exception {
         validate();
-        List<Experiment.Variant> variants = variants();
-        Experiment experiment = new Experiment(this, variants);
+        CompareSpec comparison = compare == null ? null : CompareSpec.parse(compare, spec.commandLine());
+        Experiment experiment = new Experiment(this, comparison == null ? null : comparison.setting(),
+                variants(comparison));
         Report report = new Report(this, out);
         if (!quiet) report.header(experiment);
         experiment.run(quiet ? null : Progress.Mode.resolve(progress), out);
@@ -192,14 +193,13 @@ public final class OptimizeCommand implements Callable<Integer> {
         return 0;
     }
 
-    /** The variants of this command that --compare asks for, or this command alone. */
-    private List<Experiment.Variant> variants() {
+    /** The variants of this command that the comparison asks for, or this command alone. */
+    private List<Experiment.Variant> variants(CompareSpec comparison) {
         List<Experiment.Variant> variants = new ArrayList<>();
-        if (compare == null) {
+        if (comparison == null) {
             variants.add(new Experiment.Variant(null, this));
             return variants;
         }
-        CompareSpec comparison = CompareSpec.parse(compare, spec.commandLine());
         List<String> arguments = new ArrayList<>(spec.commandLine().getParseResult().originalArgs());
         for (String value : comparison.values()) {
             List<String> variantArguments = new ArrayList<>(arguments);
