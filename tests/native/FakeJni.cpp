@@ -27,6 +27,8 @@ std::unique_ptr<Object> make(Object::Kind kind) {
     return object;
 }
 
+}  // namespace
+
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
@@ -35,8 +37,6 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
         if (!sameBits(a[i], b[i])) return false;
     return true;
 }
-
-}  // namespace
 
 FakeJni& owner(JNIEnv* env) {
     // env is the first member of the standard-layout EnvBlock.
@@ -50,6 +50,10 @@ namespace {
 jclass JNICALL findClass(JNIEnv* env, const char* name) {
     FakeJni& jni = owner(env);
     jni.guardPending("FindClass");
+    if (++jni.findClasses == jni.plan.failFindClassAt) {
+        jni.raise("java/lang/OutOfMemoryError", "Java heap space");
+        return nullptr;
+    }
     auto type = make(Object::Kind::Class);
     type->className = name;
     return static_cast<jclass>(jni.newLocal(std::move(type)));

@@ -33,6 +33,10 @@ struct HostCall {
     bool isDraw() const { return kind == Kind::RandomNumber; }
 };
 
+// Doubles compared bit for bit (so NaN equals the same NaN, and 0.0 differs from -0.0).
+bool sameBits(double a, double b);
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b);
+
 // Equal call for call, doubles compared bit for bit (so NaN equals the same NaN).
 bool sameCalls(const std::vector<HostCall>& a, const std::vector<HostCall>& b);
 
@@ -53,6 +57,7 @@ struct Plan {
     bool elementsRaise = true;          // ... with OutOfMemoryError pending
     int nullFitnessAt = 0;              // evaluateGeneration returns null on this call
     int shortFitnessAt = 0;             // evaluateGeneration returns one value too few
+    int failFindClassAt = 0;            // this FindClass call returns null with OutOfMemoryError pending
 };
 
 // One Get<Type>ArrayElements and what became of it.
@@ -98,6 +103,7 @@ public:
     int evaluations = 0;
     int newDoubleArrays = 0;
     int elementRequests = 0;
+    int findClasses = 0;
     std::optional<PendingException> pending;
     int exceptionsThrown = 0;  // by the host or by the library, over the fake's whole life
     std::vector<std::string> violations;  // misuse of the JNI, in the words of the fake
