@@ -1,7 +1,6 @@
 #include "jni/HostBridge.h"
 
 #include "jni/HostAbort.h"
-#include "mga/RunFailure.h"
 
 #include <new>
 #include <string>
@@ -57,13 +56,13 @@ void HostBridge::evaluateGeneration(const double* designBuffer, double* fitnessB
     abortIfPending(hostClass, designs, fitness);
     if (!fitness) {
         deleteLocalRefs(hostClass, designs, nullptr);
-        throw RunFailure("evaluateGeneration returned null; expected " + std::to_string(count) +
+        throw HostReplyFailure("evaluateGeneration returned null; expected " + std::to_string(count) +
                          " fitness values");
     }
     const jsize returned = env->GetArrayLength(fitness);
     if (returned < count) {
         deleteLocalRefs(hostClass, designs, fitness);
-        throw RunFailure("evaluateGeneration returned " + std::to_string(returned) +
+        throw HostReplyFailure("evaluateGeneration returned " + std::to_string(returned) +
                          " fitness values for " + std::to_string(count) + " designs");
     }
     env->GetDoubleArrayRegion(fitness, 0, count, fitnessBuffer);

@@ -153,6 +153,8 @@ JNIEXPORT jdoubleArray JNICALL Java_com_zelkorant_plugin_optimization_miga_MIGA_
         // The host's exception is pending and reaches the caller as it is.
     } catch (const RunFailure& failure) {
         raise(env, "java/lang/IllegalStateException", failure.what());
+    } catch (const HostReplyFailure& failure) {
+        raise(env, "java/lang/IllegalStateException", failure.what());
     } catch (const std::bad_alloc&) {
         raise(env, "java/lang/OutOfMemoryError", "out of native memory for the optimisation");
     } catch (const std::length_error& error) {

@@ -7,24 +7,34 @@
 namespace ozv {
 
 void Island::randomise(Individual& individual) {
-    individual.genes.resize(static_cast<std::size_t>(chromosomeLength));
     for (auto& gene : individual.genes) gene = static_cast<std::uint8_t>(randomSource->below(2));
     individual.fitness = -DBL_MAX;
 }
 
-// The immigrants and nextPopulation are overwritten before they are read, but their genes are
-// drawn all the same: the host's stream is consumed exactly as it always has been.
-void Island::populate(int islandIndex, int islands) {
+void Island::allocate(int islandIndex, int islands) {
     index = islandIndex;
     islandCount = islands;
-    population.resize(static_cast<std::size_t>(populationSize));
-    immigrants.resize(static_cast<std::size_t>(migrantCount));
-    elite.resize(static_cast<std::size_t>(eliteSize));
-    nextPopulation.resize(static_cast<std::size_t>(populationSize));
+    const auto sized = [length = static_cast<std::size_t>(chromosomeLength)](std::vector<Individual>& container,
+                                                                              int count) {
+        container.resize(static_cast<std::size_t>(count));
+        for (Individual& individual : container) individual.genes.assign(length, 0);
+    };
+    sized(population, populationSize);
+    sized(immigrants, migrantCount);
+    sized(elite, eliteSize);
+    sized(nextPopulation, populationSize);
+    sized(candidates, 2 * eliteSize);
+    bestIndividual.genes.assign(static_cast<std::size_t>(chromosomeLength), 0);
+    cutPoints.assign(static_cast<std::size_t>(crossoverPoints), 0);
     bitOrder.resize(static_cast<std::size_t>(chromosomeLength));
+    std::iota(bitOrder.begin(), bitOrder.end(), 0);
+}
+
+// The immigrants and nextPopulation are overwritten before they are read, but their genes are
+// drawn all the same: the host's stream is consumed exactly as it always has been.
+void Island::drawInitialGenes() {
     for (auto* container : {&population, &immigrants, &elite, &nextPopulation})
         for (Individual& individual : *container) randomise(individual);
-    std::iota(bitOrder.begin(), bitOrder.end(), 0);
 }
 
 void Island::writeDesigns(double* designBuffer) const {

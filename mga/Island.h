@@ -10,6 +10,11 @@ namespace ozv {
 // One sub-population with its own copy of the run's settings. Islands are copies of the
 // engine's template island; copying shares the host's arrays and the engine's random source
 // and copies every container element by element.
+//
+// An island holds all the storage its generations need from the moment it is allocated:
+// every individual's genes at full length, the ranking candidates and the cut points. After
+// that nothing of it grows or shrinks; individuals are copied into existing storage, and
+// sorting and shuffling only exchange them.
 struct Island {
     int index = 0;        // position in the engine's islands; selects its block of the batch
     int islandCount = 0;  // islands of the run; migration needs two or more
@@ -34,10 +39,22 @@ struct Island {
     std::vector<Individual> immigrants;
     std::vector<Individual> elite;  // best first
     std::vector<Individual> nextPopulation;
+    std::vector<Individual> candidates;  // ranking: the archive, then the generation's best
+    std::vector<int> cutPoints;          // crossover: the first crossoverPoints of bitOrder, sorted
     RandomSource* randomSource = nullptr;  // the engine's; not owned
 
-    // Gives a copy of the template its place and its random initial individuals.
-    void populate(int islandIndex, int islands);
+    // Gives a copy of the template its place and all of its storage. Calls no host.
+    void allocate(int islandIndex, int islands);
+    // Draws the genes of every individual: population, immigrants, elite, nextPopulation.
+    void drawInitialGenes();
+
+    // Selection draws from a pool of populationSize + eliteSize members: the population as
+    // ranking sorted it, then the archive member for member.
+    int poolSize() const { return populationSize + eliteSize; }
+    const Individual& poolMember(int k) const {
+        return k < populationSize ? population[static_cast<std::size_t>(k)]
+                                  : elite[static_cast<std::size_t>(k - populationSize)];
+    }
 
     // The designs of the population into this island's block of the batch, and the host's
     // fitness values back out of it.
@@ -47,12 +64,11 @@ struct Island {
     // Gray-decodes each variable's bit field and maps it onto the variable's bounds.
     void decode(const Individual& individual, double* design) const;
 
-    // Sorts the population, merges this generation's best into the elite archive and appends
-    // copies of the archive to the population for selection; sets the island best.
+    // Sorts the population, merges this generation's best into the elite archive, which
+    // joins the pool for selection, and sets the island best.
     void rankAndKeepElite();
 
-    // Tournaments over the population (with the archive copies) fill nextPopulation, which
-    // then becomes the population.
+    // Tournaments over the pool fill nextPopulation, which then becomes the population.
     void replacePopulation();
     void tournamentSelect();
 

@@ -2,7 +2,7 @@
 
 namespace ozv {
 
-MGA::MGA(HostBridge* bridge) : bridge(bridge), randomSource(bridge) {}
+MGA::MGA(Host* host) : host(host), randomSource(host) {}
 
 void MGA::createIslands() {
     populationSize = templateIsland.populationSize;
@@ -11,22 +11,26 @@ void MGA::createIslands() {
     templateIsland.migrantCount = migrantCount;
     templateIsland.residentCount = residentCount;
 
+    // Every byte of the run first, so that a run too large for memory fails before it calls
+    // the host; then the initial genes, island by island.
     islands.reserve(static_cast<std::size_t>(islandCount));
     for (int i = 0; i < islandCount; ++i) {
         islands.push_back(templateIsland);
-        islands.back().populate(i, islandCount);
+        islands.back().allocate(i, islandCount);
     }
+    bestIndividual.genes.assign(static_cast<std::size_t>(templateIsland.chromosomeLength), 0);
+    if (migrantCount > 0 && islandCount >= 2) ring.emplace(islandCount, host);
+    for (Island& island : islands) island.drawInitialGenes();
 }
 
 void MGA::evaluateAll() {
     for (const Island& island : islands) island.writeDesigns(designBuffer.data());
-    bridge->evaluateGeneration(designBuffer.data(), fitnessBuffer.data(), populationSize * islandCount);
+    host->evaluateGeneration(designBuffer.data(), fitnessBuffer.data(), populationSize * islandCount);
     for (Island& island : islands) island.assignFitness(fitnessBuffer.data());
 }
 
 // The last generation is evaluated, ranked and selected, but neither migrated nor varied.
 void MGA::run() {
-    bestDesign.assign(static_cast<std::size_t>(templateIsland.variableCount), 0.0);
     for (int generation = 1;; ++generation) {
         evaluateAll();
         for (Island& island : islands) {

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "jni/HostBridge.h"
+#include "mga/Host.h"
 #include "mga/Individual.h"
 #include "mga/Island.h"
+#include "mga/MigrationRing.h"
 #include "mga/RunArguments.h"
 #include "random/RandomSource.h"
 
+#include <optional>
 #include <vector>
 
 namespace ozv {
@@ -28,16 +30,19 @@ struct MGA {
     int residentCount = 0;
     std::vector<double> designBuffer;
     std::vector<double> fitnessBuffer;
-    HostBridge* bridge;         // not owned
+    std::optional<MigrationRing> ring;  // built with the islands when the run migrates
+    Host* host;                 // not owned
     RandomSource randomSource;  // every island draws from this one
 
-    explicit MGA(HostBridge* bridge);
+    explicit MGA(Host* host);
     // Islands point at randomSource, so the engine stays where it was built.
     MGA(const MGA&) = delete;
     MGA& operator=(const MGA&) = delete;
 
     // Takes the host's settings; the arguments must have passed checkRunArguments.
     void setup(const RunArguments& arguments);
+    // Allocates everything the run needs, then draws the islands' initial genes. After it,
+    // a generation allocates nothing.
     void createIslands();
     void run();
     void evaluateAll();

@@ -7,13 +7,15 @@
 
 namespace ozv {
 
-MigrationRing::MigrationRing(int n, HostBridge* bridge)
+MigrationRing::MigrationRing(int n, Host* host)
     : cells(2 * static_cast<std::size_t>(n)),
       destination(cells.data()),
       ringSize(n),
-      randomSource(bridge),
-      order(cells.data() + n) {
-    for (int j = 0; j < n; ++j) order[j] = (j + 1) % n;
+      randomSource(host),
+      order(cells.data() + n) {}
+
+void MigrationRing::form() {
+    for (int j = 0; j < ringSize; ++j) order[j] = (j + 1) % ringSize;
     scramble(1);
 }
 

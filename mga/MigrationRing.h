@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jni/HostBridge.h"
+#include "mga/Host.h"
 #include "random/RandomSource.h"
 
 #include <vector>
@@ -21,10 +21,13 @@ struct MigrationRing {
     RandomSource randomSource;
     int* order;
 
-    // A ring for n >= 2 islands, already scrambled once.
-    MigrationRing(int n, HostBridge* bridge);
+    // The storage of a ring for n >= 2 islands; no ring yet.
+    MigrationRing(int n, Host* host);
     MigrationRing(const MigrationRing&) = delete;
     MigrationRing& operator=(const MigrationRing&) = delete;
+
+    // A new ring: order 0 -> 1 -> … -> ringSize-1 -> 0, then scrambled once.
+    void form();
 
     // passes * ringSize accepted exchanges of two entries of order, then destination rebuilt.
     void scramble(int passes);

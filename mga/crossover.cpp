@@ -11,11 +11,10 @@ namespace ozv {
 // evaluation overwrites.
 void Island::crossover() {
     const std::size_t half = population.size() / 2;
-    std::vector<int> cutPoints;
     for (std::size_t p = 0; p < half; ++p) {
         if (!(randomSource->uniform() < crossoverRate)) continue;
         randomSource->shuffle(bitOrder.begin(), bitOrder.end());
-        cutPoints.assign(bitOrder.begin(), bitOrder.begin() + crossoverPoints);
+        std::copy_n(bitOrder.begin(), crossoverPoints, cutPoints.begin());
         std::sort(cutPoints.begin(), cutPoints.end());
 
         // A bit is exchanged where an odd number of cut points lies at or below it.

@@ -10,12 +10,12 @@ namespace ozv {
 // their own island only when it accepts its immigrants.
 void MGA::migrate() {
     if (migrantCount == 0 || islandCount < 2) return;
-    MigrationRing ring(islandCount, bridge);
-    ring.scramble(1);
+    ring->form();
+    ring->scramble(1);
     for (int j = 0; j < islandCount; ++j) {
         auto& population = islands[j].population;
         randomSource.shuffle(population.begin(), population.end());
-        auto& immigrants = islands[ring.destination[j]].immigrants;
+        auto& immigrants = islands[ring->destination[j]].immigrants;
         std::copy(population.begin() + residentCount, population.end(), immigrants.begin());
     }
 }

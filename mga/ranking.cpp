@@ -8,19 +8,16 @@ namespace ozv {
 // of the old archive together with this generation's best. Its members are never evaluated
 // again; each keeps the fitness it had when it entered.
 void Island::rankAndKeepElite() {
-    std::vector<Individual> candidates(elite);
     std::sort(population.begin(), population.end(), isBetter);
     if (eliteSize == 0) {
         bestIndividual = population.front();
         bestFitness = bestIndividual.fitness;
         return;
     }
-    candidates.insert(candidates.end(), population.begin(), population.begin() + eliteSize);
+    std::copy(elite.begin(), elite.end(), candidates.begin());
+    std::copy_n(population.begin(), eliteSize, candidates.begin() + eliteSize);
     std::sort(candidates.begin(), candidates.end(), isBetter);
-    for (int j = 0; j < eliteSize; ++j) {
-        elite[j] = candidates[j];
-        population.push_back(candidates[j]);
-    }
+    std::copy_n(candidates.begin(), eliteSize, elite.begin());
     bestIndividual = elite.front();
     bestFitness = bestIndividual.fitness;
 }

@@ -3,25 +3,26 @@
 namespace ozv {
 
 // Each place goes to the best of tournamentSize entrants drawn with replacement from the
-// whole pool, archive copies included. The winner is the first entrant that no later one
+// whole pool, the archive included. The winner is the first entrant that no later one
 // beats, which is what sorting the entrants and taking the first would give, without copying
 // every entrant.
 void Island::tournamentSelect() {
-    const int poolSize = static_cast<int>(population.size());
+    const int pool = poolSize();
     for (Individual& place : nextPopulation) {
-        const Individual* winner = &population[randomSource->below(poolSize)];
+        const Individual* winner = &poolMember(randomSource->below(pool));
         for (int entrant = 1; entrant < tournamentSize; ++entrant) {
-            const Individual& challenger = population[randomSource->below(poolSize)];
+            const Individual& challenger = poolMember(randomSource->below(pool));
             if (isBetter(challenger, *winner)) winner = &challenger;
         }
         place = *winner;
     }
 }
 
+// The two containers change places, storage and all; the old population's storage is the
+// next generation's nextPopulation, overwritten place by place before it is read.
 void Island::replacePopulation() {
     tournamentSelect();
-    population.resize(nextPopulation.size());
-    for (std::size_t j = 0; j < nextPopulation.size(); ++j) population[j] = nextPopulation[j];
+    population.swap(nextPopulation);
 }
 
 }  // namespace ozv

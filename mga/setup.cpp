@@ -48,6 +48,7 @@ void MGA::setup(const RunArguments& arguments) {
 
     designBuffer.assign(static_cast<std::size_t>(arguments.variableCount * arguments.populationSize * arguments.islandCount), 0.0);
     fitnessBuffer.assign(static_cast<std::size_t>(arguments.populationSize * arguments.islandCount), 0.0);
+    bestDesign.assign(static_cast<std::size_t>(arguments.variableCount), 0.0);
     bestFitness = -DBL_MAX;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jni/HostBridge.h"
+#include "mga/Host.h"
 #include "mga/RunFailure.h"
 #include "mga/javaText.h"
 
@@ -9,21 +9,21 @@
 namespace ozv {
 
 // Every random number of a run is one call of the host's randomNumber(). The source keeps no
-// generator state, so any number of sources bound to one bridge read one and the same host
+// generator state, so any number of sources bound to one host read one and the same host
 // stream, and a host with a fixed stream reproduces a run draw for draw.
 struct RandomSource {
-    HostBridge* bridge;  // not owned
+    Host* host;  // not owned
 
-    explicit RandomSource(HostBridge* bridge) : bridge(bridge) {}
+    explicit RandomSource(Host* host) : host(host) {}
 
     // The host's number as it came, unchecked: callers only compare it with a rate.
-    double uniform() { return bridge->randomNumber(); }
+    double uniform() { return host->randomNumber(); }
 
     // The host's number r times n, truncated toward zero: an index in 0 … n−1 for n ≥ 1.
     // One host call whatever n is. A number outside [0, 1) would make an index outside the
     // range, so it ends the run instead.
     int below(int n) {
-        const double r = bridge->randomNumber();
+        const double r = host->randomNumber();
         if (!(r >= 0.0 && r < 1.0)) failOutOfRange(r);
         return static_cast<int>(r * static_cast<double>(n));
     }

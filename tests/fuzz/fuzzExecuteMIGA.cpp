@@ -57,7 +57,7 @@ void require(bool condition, const std::string& what) {
     if (!condition) fail(what);
 }
 
-using fake::sameBits;
+using scripted::sameBits;
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 

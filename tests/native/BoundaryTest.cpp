@@ -2,7 +2,7 @@
 // exception or a broken host promise at a chosen point must end the call with exactly one
 // pending exception, null returned, everything borrowed released and no host call after it.
 
-#include "Bench.h"
+#include "ScriptedHost.h"
 #include "EntryPoint.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ TEST_P(Failure, LeavesOnePendingExceptionAndNothingBehind) {
     const FailureCase& c = GetParam();
     FakeJni jni;
     Settings settings;
-    jni.randomStream = fake::seeded(3);
+    jni.randomStream = scripted::seeded(3);
     c.stage(jni, settings);
     const fake::Execution execution = fake::execute(jni, settings);
 
@@ -78,7 +78,7 @@ TEST_P(Failure, LeavesOnePendingExceptionAndNothingBehind) {
 
 // A stream from seed 3 with one value replaced.
 std::function<double(long)> seededExcept(long at, double value) {
-    return [rest = fake::seeded(3), at, value](long draw) mutable {
+    return [rest = scripted::seeded(3), at, value](long draw) mutable {
         const double next = rest(draw);
         return draw == at ? value : next;
     };

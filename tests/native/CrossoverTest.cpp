@@ -1,7 +1,7 @@
 // Two-point crossover: the pairing, the cut points taken from the freshly shuffled bitOrder,
 // one decision draw per pair, and what a call must leave untouched.
 
-#include "Bench.h"
+#include "ScriptedHost.h"
 #include "mga/Island.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 namespace {
 
-using fake::Bench;
+using scripted::Bench;
 
 ozv::Island crossoverIsland(Bench& bench, double rate, std::vector<int> bitOrder,
                             const std::vector<std::string>& genes) {
@@ -20,16 +20,17 @@ ozv::Island crossoverIsland(Bench& bench, double rate, std::vector<int> bitOrder
     island.crossoverRate = rate;
     island.crossoverPoints = 2;
     island.chromosomeLength = static_cast<int>(bitOrder.size());
+    island.populationSize = static_cast<int>(genes.size());
+    island.allocate(0, 1);
     island.bitOrder = std::move(bitOrder);
     for (std::size_t k = 0; k < genes.size(); ++k)
-        island.population.push_back(fake::individual(genes[k], 10.0 + static_cast<double>(k)));
-    island.populationSize = static_cast<int>(genes.size());
+        island.population[k] = scripted::individual(genes[k], 10.0 + static_cast<double>(k));
     return island;
 }
 
 std::vector<std::string> genesOf(const ozv::Island& island) {
     std::vector<std::string> genes;
-    for (const auto& individual : island.population) genes.push_back(fake::bits(individual));
+    for (const auto& individual : island.population) genes.push_back(scripted::bits(individual));
     return genes;
 }
 
@@ -64,14 +65,14 @@ TEST_P(CutPoints, ExchangeTheBitsFromTheLowerCutUpToTheHigher) {
     Bench bench;
     std::vector<double> stream{0.0};  // the pair's decision: crossed
     stream.insert(stream.end(), static_cast<std::size_t>(length - 1), c.shuffleDraw);
-    bench.jni.randomStream = fake::sequence(stream);
+    bench.host.randomStream = scripted::sequence(stream);
     const std::string zeros(static_cast<std::size_t>(length), '0');
     ozv::Island island = crossoverIsland(bench, 1.0, c.bitOrder, {zeros, flipped(zeros)});
     island.crossover();
 
-    EXPECT_EQ(bench.jni.draws, length);
+    EXPECT_EQ(bench.host.draws, length);
     EXPECT_EQ(genesOf(island), (std::vector<std::string>{c.firstChild, flipped(c.firstChild)}));
-    EXPECT_EQ(fake::fitnessOf(island.population), (std::vector<double>{10.0, 11.0}));
+    EXPECT_EQ(scripted::fitnessOf(island.population), (std::vector<double>{10.0, 11.0}));
     EXPECT_EQ(island.bitOrder, c.bitOrderAfter);
 }
 
@@ -92,19 +93,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Crossover, PairsTheFirstHalfWithTheSecondAndLeavesTheOddOneOut) {
     Bench bench;
     // Per pair: the decision, then three shuffle draws that keep bitOrder 1 3 0 2 (cuts 1, 3).
-    bench.jni.randomStream = fake::sequence({0.0, 0.99, 0.99, 0.99, 0.0, 0.99, 0.99, 0.99});
+    bench.host.randomStream = scripted::sequence({0.0, 0.99, 0.99, 0.99, 0.0, 0.99, 0.99, 0.99});
     ozv::Island island = crossoverIsland(bench, 1.0, {1, 3, 0, 2}, {"0000", "0011", "1111", "1100", "0111"});
     island.crossover();
-    EXPECT_EQ(bench.jni.draws, 8);
+    EXPECT_EQ(bench.host.draws, 8);
     // Pair 0–2 and pair 1–3 exchange bits 1 and 2; individual 4 is in no pair.
     EXPECT_EQ(genesOf(island), (std::vector<std::string>{"0110", "0101", "1001", "1010", "0111"}));
-    EXPECT_EQ(fake::fitnessOf(island.population), (std::vector<double>{10, 11, 12, 13, 14}));
+    EXPECT_EQ(scripted::fitnessOf(island.population), (std::vector<double>{10, 11, 12, 13, 14}));
 
     for (const std::vector<std::string>& tiny : {std::vector<std::string>{}, std::vector<std::string>{"0110"}}) {
         Bench idle;
         ozv::Island alone = crossoverIsland(idle, 1.0, {0, 1, 2, 3}, tiny);
         alone.crossover();
-        EXPECT_EQ(idle.jni.draws, 0) << tiny.size() << " individuals";
+        EXPECT_EQ(idle.host.draws, 0) << tiny.size() << " individuals";
         EXPECT_EQ(genesOf(alone), tiny);
     }
 }
@@ -128,13 +129,13 @@ TEST_P(Decision, OneDrawPerPairCrossesOnlyWhenBelowTheRate) {
         if (crossed) stream.insert(stream.end(), length - 1, 0.0);
     }
     Bench bench;
-    bench.jni.randomStream = fake::sequence(stream);
+    bench.host.randomStream = scripted::sequence(stream);
     const std::vector<int> order{2, 5, 0, 1, 3, 4, 6};
     ozv::Island island = crossoverIsland(bench, rate, order, {"0000000", "0000000", "1111111", "1111111"});
     island.crossover();
 
-    EXPECT_EQ(bench.jni.draws, crossed ? 2 * length : 2);
-    EXPECT_EQ(fake::fitnessOf(island.population), (std::vector<double>{10, 11, 12, 13}));
+    EXPECT_EQ(bench.host.draws, crossed ? 2 * length : 2);
+    EXPECT_EQ(scripted::fitnessOf(island.population), (std::vector<double>{10, 11, 12, 13}));
     if (crossed) {
         // Rotated once per crossed pair: 6 2 5 0 1 3 4 (cuts 2, 6), then 4 6 2 5 0 1 3 (cuts 4, 6).
         EXPECT_EQ(genesOf(island), (std::vector<std::string>{"0011110", "0000110", "1100001", "1111001"}));
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Crossover, Decision,
 
 TEST(Crossover, BitOrderCarriesOverFromPairToPairAndCallToCall) {
     Bench bench;
-    bench.jni.randomStream = fake::constant(0.0);  // every pair crossed, every shuffle a rotation
+    bench.host.randomStream = scripted::constant(0.0);  // every pair crossed, every shuffle a rotation
     ozv::Island island = crossoverIsland(bench, 1.0, identity(5), {"00000", "00000", "11111", "11111"});
 
     island.crossover();
@@ -164,15 +165,15 @@ TEST(Crossover, BitOrderCarriesOverFromPairToPairAndCallToCall) {
     // 2 3 4 0 1 exchanges bit 2 of pair 0–2, then 1 2 3 4 0 bit 1 of pair 1–3.
     EXPECT_EQ(genesOf(island), (std::vector<std::string>{"11010", "01010", "00101", "10101"}));
     EXPECT_EQ(island.bitOrder, (std::vector<int>{1, 2, 3, 4, 0}));
-    EXPECT_EQ(bench.jni.draws, 2 * 2 * 5);
+    EXPECT_EQ(bench.host.draws, 2 * 2 * 5);
 }
 
 TEST(Crossover, ManyCallsKeepAPermutationAndExchangeOnlyWithinPairs) {
     constexpr int length = 13;
     constexpr double rate = 0.7;
     Bench bench;
-    bench.jni.randomStream = fake::seeded(11);
-    auto genesDraw = fake::seeded(12);
+    bench.host.randomStream = scripted::seeded(11);
+    auto genesDraw = scripted::seeded(12);
     std::vector<std::string> genes;
     for (int k = 0; k < 21; ++k) {
         std::string g;
@@ -180,7 +181,7 @@ TEST(Crossover, ManyCallsKeepAPermutationAndExchangeOnlyWithinPairs) {
         genes.push_back(g);
     }
     ozv::Island island = crossoverIsland(bench, rate, identity(length), genes);
-    const std::vector<double> fitness = fake::fitnessOf(island.population);
+    const std::vector<double> fitness = scripted::fitnessOf(island.population);
     const std::size_t half = genes.size() / 2;
 
     long drawsSeen = 0;
@@ -192,7 +193,7 @@ TEST(Crossover, ManyCallsKeepAPermutationAndExchangeOnlyWithinPairs) {
         std::vector<int> sorted = island.bitOrder;
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, identity(length)) << "call " << call;
-        EXPECT_EQ(fake::fitnessOf(island.population), fitness) << "call " << call;
+        EXPECT_EQ(scripted::fitnessOf(island.population), fitness) << "call " << call;
         EXPECT_EQ(after.back(), before.back()) << "the odd one out changed";
         for (std::size_t p = 0; p < half; ++p) {
             // Partners may only trade bits with each other, and never the last one.
@@ -209,10 +210,10 @@ TEST(Crossover, ManyCallsKeepAPermutationAndExchangeOnlyWithinPairs) {
         }
         // One decision per pair, and length − 1 shuffle draws after each one below the rate.
         for (std::size_t p = 0; p < half; ++p) {
-            const double decision = bench.jni.calls[static_cast<std::size_t>(drawsSeen)].value;
+            const double decision = bench.host.calls[static_cast<std::size_t>(drawsSeen)].value;
             drawsSeen += decision < rate ? length : 1;
         }
-        ASSERT_EQ(bench.jni.draws, drawsSeen) << "call " << call;
+        ASSERT_EQ(bench.host.draws, drawsSeen) << "call " << call;
     }
 }
 

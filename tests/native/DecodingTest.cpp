@@ -1,14 +1,14 @@
 // Gray decoding of the chromosome onto the bounds, and the settings that setup and
 // createIslands derive from the host's arguments.
 
-#include "Bench.h"
+#include "ScriptedHost.h"
 #include "mga/MGA.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using fake::Bench;
+using scripted::Bench;
 
 ozv::RunArguments argumentsFor(const std::vector<int>& bits, const std::vector<double>& lower,
                                const std::vector<double>& upper) {
@@ -41,10 +41,10 @@ class Decode : public testing::TestWithParam<DecodeCase> {};
 TEST_P(Decode, MapsEachGrayFieldOntoItsBounds) {
     const DecodeCase& c = GetParam();
     Bench bench;
-    ozv::MGA engine(&bench.bridge);
+    ozv::MGA engine(&bench.host);
     engine.setup(argumentsFor(c.bits, c.lower, c.upper));
 
-    const ozv::Individual chromosome = fake::individual(c.genes, 1.0);
+    const ozv::Individual chromosome = scripted::individual(c.genes, 1.0);
     ASSERT_EQ(static_cast<int>(chromosome.genes.size()), engine.templateIsland.chromosomeLength);
     std::vector<double> design(c.bits.size(), -1.0);
     engine.templateIsland.decode(chromosome, design.data());
@@ -54,7 +54,7 @@ TEST_P(Decode, MapsEachGrayFieldOntoItsBounds) {
         else
             EXPECT_EQ(design[i], c.expected[i]) << "variable " << i;
     }
-    EXPECT_EQ(bench.jni.draws, 0);
+    EXPECT_EQ(bench.host.draws, 0);
 }
 
 const std::string ones32(32, '1');
@@ -108,9 +108,9 @@ TEST_P(Derived, SetupAndCreateIslandsDeriveTheCounts) {
     arguments.eliteSize = c.eliteSize;
 
     Bench bench;
-    ozv::MGA engine(&bench.bridge);
+    ozv::MGA engine(&bench.host);
     engine.setup(arguments);
-    EXPECT_EQ(bench.jni.draws, 0) << "setup drew";
+    EXPECT_EQ(bench.host.draws, 0) << "setup drew";
     const ozv::Island& settings = engine.templateIsland;
     EXPECT_EQ(settings.tournamentSize, c.tournamentSize);
     EXPECT_EQ(settings.eliteSize, c.keptEliteSize);
@@ -126,7 +126,7 @@ TEST_P(Derived, SetupAndCreateIslandsDeriveTheCounts) {
     EXPECT_EQ(settings.migrantCount, c.migrantCount);
     EXPECT_EQ(settings.residentCount, c.populationSize - c.migrantCount);
     // Each island draws (2P + M + E) × L genes.
-    EXPECT_EQ(bench.jni.draws, 2L * (2 * c.populationSize + c.migrantCount + c.keptEliteSize) * 3);
+    EXPECT_EQ(bench.host.draws, 2L * (2 * c.populationSize + c.migrantCount + c.keptEliteSize) * 3);
     ASSERT_EQ(engine.islands.size(), 2u);
     for (int i = 0; i < 2; ++i) {
         const ozv::Island& island = engine.islands[i];
@@ -161,19 +161,19 @@ TEST(Setup, CreationDrawsContainerByContainerAndGeneByGene) {
     arguments.migrationRate = 0.25;
     arguments.eliteSize = 2;
     Bench bench;
-    bench.jni.randomStream = fake::seeded(8);
-    ozv::MGA engine(&bench.bridge);
+    bench.host.randomStream = scripted::seeded(8);
+    ozv::MGA engine(&bench.host);
     engine.setup(arguments);
     engine.createIslands();
-    ASSERT_EQ(bench.jni.draws, 66);
+    ASSERT_EQ(bench.host.draws, 66);
 
     std::size_t draw = 0;
     for (const ozv::Island& island : engine.islands) {
         for (const auto* container : {&island.population, &island.immigrants, &island.elite, &island.nextPopulation}) {
             for (const ozv::Individual& individual : *container) {
                 std::string expected;
-                for (int gene = 0; gene < 3; ++gene) expected += bench.jni.calls[draw++].value < 0.5 ? '0' : '1';
-                EXPECT_EQ(fake::bits(individual), expected) << "island " << island.index << ", draws from " << draw - 3;
+                for (int gene = 0; gene < 3; ++gene) expected += bench.host.calls[draw++].value < 0.5 ? '0' : '1';
+                EXPECT_EQ(scripted::bits(individual), expected) << "island " << island.index << ", draws from " << draw - 3;
                 EXPECT_EQ(individual.fitness, -DBL_MAX);
             }
         }

@@ -4,6 +4,7 @@
 // checks that every call must pass at the boundary, whichever way it ends.
 
 #include "FakeJni.h"
+#include "Settings.h"
 
 #include <jni.h>
 
@@ -18,21 +19,7 @@ extern "C" JNIEXPORT jdoubleArray JNICALL Java_com_zelkorant_plugin_optimization
 namespace fake {
 
 // The thirteen arguments of one optimisation.
-struct Settings {
-    int variableCount = 2;
-    std::vector<double> lowerBounds{1.0, 0.0};
-    std::vector<double> upperBounds{5.0, 3.0};
-    std::vector<jint> bitsPerVariable{3, 2};
-    int populationSize = 4;
-    int islandCount = 2;
-    double crossoverRate = 0.9;
-    double mutationRate = 0.1;
-    double migrationRate = 0.25;
-    int migrationInterval = 2;
-    int generationCount = 4;
-    int eliteSize = 1;
-    double relativeTournamentSize = 0.5;
-};
+using scripted::Settings;
 
 struct Execution {
     jdoubleArray lowerBounds;

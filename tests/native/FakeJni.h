@@ -7,6 +7,8 @@
 // used the boundary correctly: local references deleted, borrowed elements released, nothing
 // but releases and deletes called while an exception is pending.
 
+#include "HostCall.h"
+
 #include <jni.h>
 
 #include <cstdint>
@@ -22,23 +24,10 @@ namespace fake {
 inline constexpr const char* hostClassName = "com/zelkorant/plugin/optimization/miga/MIGA";
 inline constexpr const char* hostFailureClass = "java/lang/RuntimeException";
 
-// One call of a host method, as the host saw it.
-struct HostCall {
-    enum class Kind { RandomNumber, EvaluateGeneration };
-    Kind kind;
-    double value = 0.0;           // what randomNumber returned
-    std::vector<double> batch;    // the designs evaluateGeneration received
-    std::vector<double> fitness;  // what evaluateGeneration returned (empty when null)
-
-    bool isDraw() const { return kind == Kind::RandomNumber; }
-};
-
-// Doubles compared bit for bit (so NaN equals the same NaN, and 0.0 differs from -0.0).
-bool sameBits(double a, double b);
-bool sameBits(const std::vector<double>& a, const std::vector<double>& b);
-
-// Equal call for call, doubles compared bit for bit (so NaN equals the same NaN).
-bool sameCalls(const std::vector<HostCall>& a, const std::vector<HostCall>& b);
+// Host calls are logged as the scripted host logs them.
+using scripted::HostCall;
+using scripted::sameBits;
+using scripted::sameCalls;
 
 struct PendingException {
     std::string className;

@@ -1,7 +1,7 @@
 // Ring migration: the random ring without fixed points, the emigrants copied along it, their
 // replacement on acceptance, and the bound on attempts that never form a ring.
 
-#include "Bench.h"
+#include "ScriptedHost.h"
 #include "mga/MGA.h"
 #include "mga/MigrationRing.h"
 #include "mga/RunFailure.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-using fake::Bench;
+using scripted::Bench;
 
 // An engine with islandCount islands of populationSize individuals, set up and populated;
 // member k of island i is tagged by its fitness 100 i + k. The draws of the set-up are
@@ -23,7 +23,7 @@ struct Archipelago {
     Bench bench;
     std::vector<int> bits{2};
     std::vector<double> lower{0.0}, upper{3.0};
-    ozv::MGA engine{&bench.bridge};
+    ozv::MGA engine{&bench.host};
 
     Archipelago(int islandCount, int populationSize, double migrationRate) {
         ozv::RunArguments arguments;
@@ -40,8 +40,8 @@ struct Archipelago {
         engine.setup(arguments);
         engine.createIslands();
         tag();
-        bench.jni.draws = 0;
-        bench.jni.calls.clear();
+        bench.host.draws = 0;
+        bench.host.calls.clear();
     }
 
     void tag() {
@@ -57,7 +57,7 @@ struct Archipelago {
 
     std::vector<std::vector<double>> tags() const {
         std::vector<std::vector<double>> all;
-        for (const auto& island : engine.islands) all.push_back(fake::fitnessOf(island.population));
+        for (const auto& island : engine.islands) all.push_back(scripted::fitnessOf(island.population));
         return all;
     }
 };
@@ -122,7 +122,7 @@ TEST_P(Idle, OneIslandOrNoMigrantsDrawNothingAndMoveNothing) {
     Archipelago a(islandCount, 4, migrationRate);
     const auto before = a.tags();
     a.migrateAndAccept();
-    EXPECT_EQ(a.bench.jni.draws, 0);
+    EXPECT_EQ(a.bench.host.draws, 0);
     EXPECT_EQ(a.tags(), before);
 }
 
@@ -132,19 +132,19 @@ TEST(Migration, TwoIslandsExchangeTheirLastMigrantsAfterEachShuffle) {
     // All draws 0.0: every ring attempt draws u = v = 0 and is accepted, every shuffle
     // rotates its range right by one.
     Archipelago a(2, 4, 0.5);
-    a.bench.jni.randomStream = fake::constant(0.0);
+    a.bench.host.randomStream = scripted::constant(0.0);
     a.engine.migrate();
     // Two passes of two accepted attempts, two draws each; then 3 draws per island's shuffle.
-    EXPECT_EQ(a.bench.jni.draws, 8 + 3 + 3);
+    EXPECT_EQ(a.bench.host.draws, 8 + 3 + 3);
     EXPECT_EQ(a.tags(), (std::vector<std::vector<double>>{{3, 0, 1, 2}, {103, 100, 101, 102}}));
-    EXPECT_EQ(fake::fitnessOf(a.engine.islands[1].immigrants), (std::vector<double>{1, 2}));
-    EXPECT_EQ(fake::fitnessOf(a.engine.islands[0].immigrants), (std::vector<double>{101, 102}));
+    EXPECT_EQ(scripted::fitnessOf(a.engine.islands[1].immigrants), (std::vector<double>{1, 2}));
+    EXPECT_EQ(scripted::fitnessOf(a.engine.islands[0].immigrants), (std::vector<double>{101, 102}));
 
     for (auto& island : a.engine.islands) island.acceptImmigrants();
-    EXPECT_EQ(a.bench.jni.draws, 14 + 3 + 3);
+    EXPECT_EQ(a.bench.host.draws, 14 + 3 + 3);
     EXPECT_EQ(a.tags(), (std::vector<std::vector<double>>{{102, 3, 0, 101}, {2, 103, 100, 1}}));
     // The buffers keep their content.
-    EXPECT_EQ(fake::fitnessOf(a.engine.islands[1].immigrants), (std::vector<double>{1, 2}));
+    EXPECT_EQ(scripted::fitnessOf(a.engine.islands[1].immigrants), (std::vector<double>{1, 2}));
 }
 
 class SmallRing : public testing::TestWithParam<int> {};
@@ -154,12 +154,14 @@ class SmallRing : public testing::TestWithParam<int> {};
 TEST_P(SmallRing, NeverChangesAndCountsOnlyAttemptsOfOneIndex) {
     const int n = GetParam();
     Bench bench;
-    bench.jni.randomStream = fake::seeded(static_cast<std::uint64_t>(n));
+    bench.host.randomStream = scripted::seeded(static_cast<std::uint64_t>(n));
     std::vector<int> fixedRing(static_cast<std::size_t>(n));
     for (int j = 0; j < n; ++j) fixedRing[j] = (j + 1) % n;
+    ozv::MigrationRing ring(n, &bench.host);
+    EXPECT_EQ(bench.host.draws, 0) << "the ring's storage drew";
     for (int migration = 0; migration < 100; ++migration) {
-        const long first = bench.jni.draws;
-        ozv::MigrationRing ring(n, &bench.bridge);
+        const long first = bench.host.draws;
+        ring.form();
         ring.scramble(1);
         EXPECT_EQ(std::vector<int>(ring.destination, ring.destination + n), fixedRing);
         EXPECT_EQ(std::vector<int>(ring.order, ring.order + n), fixedRing);
@@ -167,11 +169,11 @@ TEST_P(SmallRing, NeverChangesAndCountsOnlyAttemptsOfOneIndex) {
         // Replay the attempts: the pass ends with the 2n-th attempt whose two draws agree.
         long draw = first;
         for (int accepted = 0; accepted < 2 * n; draw += 2) {
-            const int u = static_cast<int>(bench.jni.calls[draw].value * n);
-            const int v = static_cast<int>(bench.jni.calls[draw + 1].value * n);
+            const int u = static_cast<int>(bench.host.calls[draw].value * n);
+            const int v = static_cast<int>(bench.host.calls[draw + 1].value * n);
             if (u == v) ++accepted;
         }
-        ASSERT_EQ(bench.jni.draws, draw) << "migration " << migration;
+        ASSERT_EQ(bench.host.draws, draw) << "migration " << migration;
     }
 }
 
@@ -179,10 +181,11 @@ INSTANTIATE_TEST_SUITE_P(Migration, SmallRing, testing::Values(2, 3));
 
 TEST(Migration, FourIslandsCanFormEachOfTheSixRings) {
     Bench bench;
-    bench.jni.randomStream = fake::seeded(4);
+    bench.host.randomStream = scripted::seeded(4);
     std::set<std::vector<int>> rings;
+    ozv::MigrationRing ring(4, &bench.host);
     for (int migration = 0; migration < 300; ++migration) {
-        ozv::MigrationRing ring(4, &bench.bridge);
+        ring.form();
         ring.scramble(1);
         std::vector<int> destination(ring.destination, ring.destination + 4);
         for (int j = 0; j < 4; ++j) EXPECT_NE(ring.order[j], j) << "order has a fixed point";
@@ -198,14 +201,14 @@ TEST(Migration, FourIslandsCanFormEachOfTheSixRings) {
 
 TEST(Migration, AllMigrantsMoveWholePopulationsOneStep) {
     Archipelago a(3, 3, 1.0);
-    a.bench.jni.randomStream = fake::seeded(21);
+    a.bench.host.randomStream = scripted::seeded(21);
     a.migrateAndAccept();
     expectOneStepAlongARing(a, 3);
 }
 
 TEST(Migration, ConservesIndividualsAndNeverSendsAnIslandItsOwn) {
     Archipelago a(4, 5, 0.4);
-    a.bench.jni.randomStream = fake::seeded(5);
+    a.bench.host.randomStream = scripted::seeded(5);
     std::set<std::vector<int>> rings;
     for (int migration = 0; migration < 30; ++migration) {
         a.tag();
@@ -216,7 +219,7 @@ TEST(Migration, ConservesIndividualsAndNeverSendsAnIslandItsOwn) {
             const std::vector<double> emigrants{population[3].fitness, population[4].fitness};
             int receivers = 0;
             for (int d = 0; d < 4; ++d)
-                if (fake::fitnessOf(a.engine.islands[d].immigrants) == emigrants) {
+                if (scripted::fitnessOf(a.engine.islands[d].immigrants) == emigrants) {
                     EXPECT_NE(d, j) << "island " << j << " received its own emigrants";
                     ++receivers;
                 }
@@ -243,23 +246,25 @@ class AttemptBound : public testing::TestWithParam<BoundCase> {};
 TEST_P(AttemptBound, EndsAfterAMillionRejectedAttemptsInARow) {
     const auto [rejectedInARow, fails] = GetParam();
     Bench bench;
-    bench.jni.recordCalls = false;
-    bench.jni.randomStream = [run = rejectedInARow](long draw) {
+    bench.host.recordCalls = false;
+    bench.host.randomStream = [run = rejectedInARow](long draw) {
         const long attempt = draw / 2;
         const bool rejected = attempt < run || (attempt > run && attempt <= 2 * run);
         return rejected && draw % 2 == 1 ? 0.5 : 0.0;
     };
     if (fails) {
         try {
-            ozv::MigrationRing ring(2, &bench.bridge);
-            ADD_FAILURE() << "the ring was built";
+            ozv::MigrationRing ring(2, &bench.host);
+            ring.form();
+            ADD_FAILURE() << "the ring was formed";
         } catch (const ozv::RunFailure& failure) {
             EXPECT_NE(std::string(failure.what()).find("1000000"), std::string::npos) << failure.what();
         }
-        EXPECT_EQ(bench.jni.draws, 2000000);
+        EXPECT_EQ(bench.host.draws, 2000000);
     } else {
-        ozv::MigrationRing ring(2, &bench.bridge);
-        EXPECT_EQ(bench.jni.draws, 2 * (2 * rejectedInARow + 2));
+        ozv::MigrationRing ring(2, &bench.host);
+        ring.form();
+        EXPECT_EQ(bench.host.draws, 2 * (2 * rejectedInARow + 2));
         EXPECT_EQ(ring.destination[0], 1);
         EXPECT_EQ(ring.destination[1], 0);
     }

@@ -1,7 +1,7 @@
 // The random source over the host's stream: one host call per draw, below()'s truncation and
 // its refusal of numbers outside [0, 1), and the front-to-back shuffle.
 
-#include "Bench.h"
+#include "ScriptedHost.h"
 #include "mga/RunFailure.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 namespace {
 
-using fake::Bench;
+using scripted::Bench;
 
 struct BelowCase {
     int n;
@@ -27,9 +27,9 @@ class Below : public testing::TestWithParam<BelowCase> {};
 TEST_P(Below, TruncatesTheProductWithExactlyOneHostCall) {
     const auto [n, r, expected] = GetParam();
     Bench bench;
-    bench.jni.randomStream = fake::constant(r);
+    bench.host.randomStream = scripted::constant(r);
     EXPECT_EQ(bench.random.below(n), expected);
-    EXPECT_EQ(bench.jni.draws, 1);
+    EXPECT_EQ(bench.host.draws, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomSource, Below,
@@ -50,7 +50,7 @@ class BelowRejects : public testing::TestWithParam<RejectedCase> {};
 TEST_P(BelowRejects, ANumberOutsideTheUnitIntervalEndsTheRun) {
     const auto [r, shown] = GetParam();
     Bench bench;
-    bench.jni.randomStream = fake::constant(r);
+    bench.host.randomStream = scripted::constant(r);
     try {
         bench.random.below(4);
         FAIL() << "below accepted " << r;
@@ -58,7 +58,7 @@ TEST_P(BelowRejects, ANumberOutsideTheUnitIntervalEndsTheRun) {
         EXPECT_NE(std::string(failure.what()).find(std::string("randomNumber returned ") + shown), std::string::npos)
             << failure.what();
     }
-    EXPECT_EQ(bench.jni.draws, 1);
+    EXPECT_EQ(bench.host.draws, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomSource, BelowRejects,
@@ -69,12 +69,12 @@ INSTANTIATE_TEST_SUITE_P(RandomSource, BelowRejects,
 TEST(RandomSource, UniformPassesTheHostsNumberOnBitForBit) {
     const std::vector<double> values{0.1, -0.0, 0.9999999999999999, -0.25, 2.5, 5e-324, std::nan("")};
     Bench bench;
-    bench.jni.randomStream = fake::sequence(values);
+    bench.host.randomStream = scripted::sequence(values);
     for (double expected : values) {
         const double got = bench.random.uniform();
         EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " for " << expected;
     }
-    EXPECT_EQ(bench.jni.draws, static_cast<long>(values.size()));
+    EXPECT_EQ(bench.host.draws, static_cast<long>(values.size()));
 }
 
 struct ShuffleCase {
@@ -92,12 +92,12 @@ class Shuffle : public testing::TestWithParam<ShuffleCase> {};
 TEST_P(Shuffle, DrawsOncePerElementAfterTheFirst) {
     const ShuffleCase& c = GetParam();
     Bench bench;
-    bench.jni.randomStream = fake::constant(c.r);
+    bench.host.randomStream = scripted::constant(c.r);
     std::vector<int> range(static_cast<std::size_t>(c.size));
     std::iota(range.begin(), range.end(), 0);
     bench.random.shuffle(range.begin(), range.end());
 
-    EXPECT_EQ(bench.jni.draws, c.size > 1 ? c.size - 1 : 0);
+    EXPECT_EQ(bench.host.draws, c.size > 1 ? c.size - 1 : 0);
     std::vector<int> sorted = range;
     std::sort(sorted.begin(), sorted.end());
     for (int k = 0; k < c.size; ++k) EXPECT_EQ(sorted[k], k) << "not a permutation";

@@ -1,7 +1,7 @@
 // Ranking and the elite archive: the pool that selection draws from, the archive's content
 // and order, and where -infinity and NaN fitness values end up.
 
-#include "Bench.h"
+#include "ScriptedHost.h"
 #include "mga/Island.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 namespace {
 
-using fake::Bench;
+using scripted::Bench;
 
 constexpr double inf = HUGE_VAL;
 
@@ -24,11 +24,18 @@ ozv::Island rankingIsland(Bench& bench, int eliteSize, const std::vector<double>
     island.populationSize = static_cast<int>(fitness.size());
     island.eliteSize = eliteSize;
     island.chromosomeLength = 8;
+    island.allocate(0, 1);
     for (std::size_t k = 0; k < fitness.size(); ++k)
-        island.population.push_back(fake::individual(std::bitset<8>(k).to_string(), fitness[k]));
+        island.population[k] = scripted::individual(std::bitset<8>(k).to_string(), fitness[k]);
     for (int j = 0; j < eliteSize; ++j)
-        island.elite.push_back(fake::individual(std::bitset<8>(200 + j).to_string(), -DBL_MAX));
+        island.elite[j] = scripted::individual(std::bitset<8>(200 + j).to_string(), -DBL_MAX);
     return island;
+}
+
+std::vector<double> poolFitness(const ozv::Island& island) {
+    std::vector<double> values;
+    for (int k = 0; k < island.poolSize(); ++k) values.push_back(island.poolMember(k).fitness);
+    return values;
 }
 
 void expectSame(const ozv::Individual& a, const ozv::Individual& b, const std::string& where) {
@@ -43,9 +50,11 @@ void expectSame(const ozv::Individual& a, const ozv::Individual& b, const std::s
 void expectPool(const ozv::Island& island) {
     const std::size_t p = static_cast<std::size_t>(island.populationSize);
     const std::size_t e = static_cast<std::size_t>(island.eliteSize);
-    ASSERT_EQ(island.population.size(), p + e);
+    ASSERT_EQ(island.population.size(), p);
     ASSERT_EQ(island.elite.size(), e);
-    for (std::size_t j = 0; j < e; ++j) expectSame(island.population[p + j], island.elite[j], "pool tail " + std::to_string(j));
+    ASSERT_EQ(island.poolSize(), static_cast<int>(p + e));
+    for (std::size_t j = 0; j < e; ++j)
+        expectSame(island.poolMember(static_cast<int>(p + j)), island.elite[j], "pool tail " + std::to_string(j));
     for (std::size_t k = 1; k < p; ++k)
         EXPECT_FALSE(ozv::isBetter(island.population[k], island.population[k - 1])) << "pool unsorted at " << k;
     for (std::size_t j = 1; j < e; ++j)
@@ -60,10 +69,10 @@ TEST(Ranking, WithoutAnArchiveThePopulationIsOnlySorted) {
     ozv::Island island = rankingIsland(bench, 0, {2.0, 7.0, -1.0, 7.5, 0.0});
     island.rankAndKeepElite();
     expectPool(island);
-    EXPECT_EQ(fake::fitnessOf(island.population), (std::vector<double>{7.5, 7.0, 2.0, 0.0, -1.0}));
-    EXPECT_EQ(fake::bits(island.bestIndividual), "00000011");
+    EXPECT_EQ(scripted::fitnessOf(island.population), (std::vector<double>{7.5, 7.0, 2.0, 0.0, -1.0}));
+    EXPECT_EQ(scripted::bits(island.bestIndividual), "00000011");
     EXPECT_EQ(island.bestFitness, 7.5);
-    EXPECT_EQ(bench.jni.draws, 0);
+    EXPECT_EQ(bench.host.draws, 0);
 }
 
 TEST(Ranking, FirstGenerationArchiveHoldsTheBestEachTwiceInThePool) {
@@ -71,15 +80,15 @@ TEST(Ranking, FirstGenerationArchiveHoldsTheBestEachTwiceInThePool) {
     ozv::Island island = rankingIsland(bench, 3, {4.0, 9.0, 1.0, 6.0, 8.0, 2.0});
     island.rankAndKeepElite();
     expectPool(island);
-    EXPECT_EQ(fake::fitnessOf(island.elite), (std::vector<double>{9.0, 8.0, 6.0}));
+    EXPECT_EQ(scripted::fitnessOf(island.elite), (std::vector<double>{9.0, 8.0, 6.0}));
     const std::vector<std::string> best{"00000001", "00000100", "00000011"};
     for (std::size_t j = 0; j < 3; ++j) {
-        EXPECT_EQ(fake::bits(island.elite[j]), best[j]);
-        EXPECT_EQ(fake::bits(island.population[j]), best[j]) << "sorted position";
-        EXPECT_EQ(fake::bits(island.population[6 + j]), best[j]) << "archive copy";
+        EXPECT_EQ(scripted::bits(island.elite[j]), best[j]);
+        EXPECT_EQ(scripted::bits(island.population[j]), best[j]) << "sorted position";
+        EXPECT_EQ(scripted::bits(island.poolMember(6 + static_cast<int>(j))), best[j]) << "archive in the pool";
     }
     EXPECT_EQ(island.bestFitness, 9.0);
-    EXPECT_EQ(bench.jni.draws, 0);
+    EXPECT_EQ(bench.host.draws, 0);
 }
 
 TEST(Ranking, MinusInfinityRanksBelowTheNeverEvaluatedArchive) {
@@ -87,18 +96,18 @@ TEST(Ranking, MinusInfinityRanksBelowTheNeverEvaluatedArchive) {
     ozv::Island island = rankingIsland(bench, 2, {-inf, 3.0, -inf, -inf});
     island.rankAndKeepElite();
     expectPool(island);
-    EXPECT_EQ(fake::bits(island.elite[0]), "00000001");
+    EXPECT_EQ(scripted::bits(island.elite[0]), "00000001");
     EXPECT_EQ(island.elite[1].fitness, -DBL_MAX);
-    const std::string kept = fake::bits(island.elite[1]);
+    const std::string kept = scripted::bits(island.elite[1]);
     EXPECT_TRUE(kept == "11001000" || kept == "11001001") << "archive kept " << kept;
-    EXPECT_EQ(fake::fitnessOf(island.population), (std::vector<double>{3.0, -inf, -inf, -inf, 3.0, -DBL_MAX}));
+    EXPECT_EQ(poolFitness(island), (std::vector<double>{3.0, -inf, -inf, -inf, 3.0, -DBL_MAX}));
 
     // Equal to -DBL_MAX ties with the never-evaluated members; either may stay.
     ozv::Island tied = rankingIsland(bench, 1, {-inf, -DBL_MAX});
     tied.rankAndKeepElite();
     expectPool(tied);
     EXPECT_EQ(tied.elite[0].fitness, -DBL_MAX);
-    EXPECT_EQ(bench.jni.draws, 0);
+    EXPECT_EQ(bench.host.draws, 0);
 }
 
 TEST(Ranking, NaNGoesLastAndNeverIntoAnArchiveWithNumbersToChooseFrom) {
@@ -116,15 +125,15 @@ TEST(Ranking, NaNGoesLastAndNeverIntoAnArchiveWithNumbersToChooseFrom) {
     for (double f : fitness)
         if (!std::isnan(f)) numbers.push_back(f);
     std::sort(numbers.rbegin(), numbers.rend());
-    EXPECT_EQ(fake::fitnessOf(island.elite), std::vector<double>(numbers.begin(), numbers.begin() + 5));
+    EXPECT_EQ(scripted::fitnessOf(island.elite), std::vector<double>(numbers.begin(), numbers.begin() + 5));
 
     // Only NaN this generation: the never-evaluated members stay, and the best is not NaN.
     ozv::Island lost = rankingIsland(bench, 2, std::vector<double>(20, std::nan("")));
     lost.rankAndKeepElite();
     expectPool(lost);
-    EXPECT_EQ(fake::fitnessOf(lost.elite), (std::vector<double>{-DBL_MAX, -DBL_MAX}));
+    EXPECT_EQ(scripted::fitnessOf(lost.elite), (std::vector<double>{-DBL_MAX, -DBL_MAX}));
     EXPECT_EQ(lost.bestFitness, -DBL_MAX);
-    EXPECT_EQ(bench.jni.draws, 0);
+    EXPECT_EQ(bench.host.draws, 0);
 }
 
 TEST(Ranking, ArchiveIsTheBestSoFarAndItsBestNeverDecreases) {
@@ -132,11 +141,10 @@ TEST(Ranking, ArchiveIsTheBestSoFarAndItsBestNeverDecreases) {
     constexpr int eliteSize = 4;
     Bench bench;
     ozv::Island island = rankingIsland(bench, eliteSize, std::vector<double>(populationSize, 0.0));
-    auto draw = fake::seeded(7);
+    auto draw = scripted::seeded(7);
     std::vector<double> seen(eliteSize, -DBL_MAX);  // the archive's initial members
     double previousBest = -DBL_MAX;
     for (int generation = 0; generation < 40; ++generation) {
-        island.population.resize(populationSize);  // what selection leaves
         for (auto& individual : island.population) {
             // Coarse values so that ties and repeats occur; now and then minus infinity.
             const double r = draw(0);
@@ -148,11 +156,11 @@ TEST(Ranking, ArchiveIsTheBestSoFarAndItsBestNeverDecreases) {
         std::vector<double> best = seen;
         std::sort(best.rbegin(), best.rend());
         best.resize(eliteSize);
-        EXPECT_EQ(fake::fitnessOf(island.elite), best) << "generation " << generation;
+        EXPECT_EQ(scripted::fitnessOf(island.elite), best) << "generation " << generation;
         EXPECT_GE(island.elite.front().fitness, previousBest) << "generation " << generation;
         previousBest = island.elite.front().fitness;
     }
-    EXPECT_EQ(bench.jni.draws, 0);
+    EXPECT_EQ(bench.host.draws, 0);
 }
 
 }  // namespace

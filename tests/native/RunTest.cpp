@@ -1,63 +1,32 @@
-// Whole runs through the real entry point: how many draws a run makes, what the result is,
-// and that a run is reproduced call for call from the same stream.
+// Whole runs of the engine over a scripted host: the best design it returns, how many draws
+// a run makes, that a run is reproduced call for call from the same stream, and that a host's
+// failure ends the run and passes through the engine untouched.
 
-#include "Bench.h"
-#include "EntryPoint.h"
+#include "ScriptedHost.h"
+#include "WholeRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
-#include <thread>
 
 namespace {
 
-using fake::FakeJni;
-using fake::Settings;
+using scripted::ScriptedHost;
+using scripted::Settings;
 
-// Larger is better, peaked inside the bounds of the default settings.
-double peak(const double* design) {
-    return -(design[0] - 2.2) * (design[0] - 2.2) - (design[1] - 1.1) * (design[1] - 1.1);
-}
+TEST(Run, ReturnsTheBestDesignEvaluated) {
+    ScriptedHost host;
+    host.randomStream = scripted::seeded(42);
+    host.objective = scripted::peakOfEach;
+    const Settings settings = scripted::fullRun();
+    const std::vector<double> result = scripted::runEngine(host, settings);
+    EXPECT_EQ(host.evaluations, settings.generationCount);
 
-std::vector<double> peakOfEach(const std::vector<double>& batch) {
-    std::vector<double> fitness;
-    for (std::size_t k = 0; k + 1 < batch.size(); k += 2) fitness.push_back(peak(&batch[k]));
-    return fitness;
-}
-
-Settings fullRun() {
-    Settings settings;
-    settings.populationSize = 6;
-    settings.islandCount = 3;
-    settings.crossoverRate = 0.8;
-    settings.mutationRate = 0.05;
-    settings.migrationRate = 0.34;  // 2 migrants
-    settings.migrationInterval = 2;
-    settings.generationCount = 7;
-    settings.eliteSize = 2;
-    settings.relativeTournamentSize = 0.34;  // 2 entrants
-    return settings;
-}
-
-TEST(Run, ReturnsTheBestDesignEvaluatedAndOnlyTheResultStaysReferenced) {
-    FakeJni jni;
-    jni.randomStream = fake::seeded(42);
-    jni.objective = peakOfEach;
-    const Settings settings = fullRun();
-    const fake::Execution execution = fake::execute(jni, settings);
-
-    ASSERT_NE(execution.result, nullptr);
-    EXPECT_FALSE(jni.pending.has_value()) << jni.pending->className << ": " << jni.pending->message;
-    EXPECT_EQ(jni.exceptionsThrown, 0);
-    fake::expectCleanBoundary(jni, execution, settings);
-    EXPECT_EQ(jni.evaluations, settings.generationCount);
-
-    const std::vector<double> result = jni.doubles(execution.result);
     ASSERT_EQ(result.size(), 2u);
     double best = -HUGE_VAL;
     bool evaluated = false;
-    for (const auto& call : jni.calls) {
+    for (const auto& call : host.calls) {
         if (call.isDraw()) continue;
         ASSERT_EQ(call.batch.size(), 3u * 6u * 2u);
         for (double f : call.fitness) best = std::max(best, f);
@@ -65,46 +34,26 @@ TEST(Run, ReturnsTheBestDesignEvaluatedAndOnlyTheResultStaysReferenced) {
             evaluated |= call.batch[k] == result[0] && call.batch[k + 1] == result[1];
     }
     EXPECT_TRUE(evaluated) << "the result was never evaluated";
-    EXPECT_EQ(peak(result.data()), best);
-}
-
-TEST(Run, OnlyTheFirstCountValuesOfALongerFitnessArrayAreRead) {
-    FakeJni jni;
-    jni.randomStream = fake::seeded(17);
-    // Three extra values, better than any design's, that must be ignored.
-    jni.objective = [](const std::vector<double>& batch) {
-        std::vector<double> fitness = peakOfEach(batch);
-        fitness.insert(fitness.end(), 3, 1e300);
-        return fitness;
-    };
-    const Settings settings = fullRun();
-    const fake::Execution execution = fake::execute(jni, settings);
-    ASSERT_NE(execution.result, nullptr);
-    fake::expectCleanBoundary(jni, execution, settings);
-    double best = -HUGE_VAL;
-    for (const auto& call : jni.calls)
-        if (!call.isDraw()) best = std::max(best, *std::max_element(call.fitness.begin(), call.fitness.end() - 3));
-    EXPECT_EQ(peak(jni.doubles(execution.result).data()), best);
+    EXPECT_EQ(scripted::peak(result.data()), best);
 }
 
 TEST(Run, AnEqualBestFoundLaterDoesNotReplaceTheFirst) {
-    FakeJni jni;
+    ScriptedHost host;
     // Island 0's individual 0 gets genes 11111, every other individual 00000.
-    jni.randomStream = [](long draw) { return draw < 5 ? 0.5 : 0.0; };
+    host.randomStream = [](long draw) { return draw < 5 ? 0.5 : 0.0; };
     Settings settings;
     settings.generationCount = 1;
     // Individual 0 of island 0 and of island 1 tie for the best.
-    jni.objective = [&](const std::vector<double>& batch) {
+    host.objective = [&](const std::vector<double>& batch) {
         std::vector<double> fitness(batch.size() / 2, 0.0);
         fitness[0] = fitness[static_cast<std::size_t>(settings.populationSize)] = 1.0;
         return fitness;
     };
-    const fake::Execution execution = fake::execute(jni, settings);
-    ASSERT_NE(execution.result, nullptr);
-    ASSERT_FALSE(jni.calls.at(100).isDraw());
-    const std::vector<double>& first = jni.calls[100].batch;
+    const std::vector<double> result = scripted::runEngine(host, settings);
+    ASSERT_FALSE(host.calls.at(100).isDraw());
+    const std::vector<double>& first = host.calls[100].batch;
     ASSERT_NE(first[0], settings.lowerBounds[0]) << "the two designs do not differ";
-    EXPECT_EQ(jni.doubles(execution.result), (std::vector<double>{first[0], first[1]}));
+    EXPECT_EQ(result, (std::vector<double>{first[0], first[1]}));
 }
 
 struct CountCase {
@@ -122,15 +71,13 @@ class DrawCount : public testing::TestWithParam<CountCase> {};
 // crossover decision passes a rate above 0, and every shuffle rotates.
 TEST_P(DrawCount, AllDrawsAreMadeAndNoneMore) {
     const CountCase& c = GetParam();
-    FakeJni jni;
-    jni.randomStream = fake::constant(0.0);
+    ScriptedHost host;
+    host.randomStream = scripted::constant(0.0);
     Settings settings;  // 2 islands of 4, 1 migrant, 1 elite, 2 entrants, 5 genes
     c.adjust(settings);
-    const fake::Execution execution = fake::execute(jni, settings);
-    ASSERT_NE(execution.result, nullptr) << jni.pending->className << ": " << jni.pending->message;
-    EXPECT_EQ(jni.draws, c.draws);
-    EXPECT_EQ(jni.evaluations, c.evaluations);
-    fake::expectCleanBoundary(jni, execution, settings);
+    EXPECT_EQ(scripted::runEngine(host, settings).size(), static_cast<std::size_t>(settings.variableCount));
+    EXPECT_EQ(host.draws, c.draws);
+    EXPECT_EQ(host.evaluations, c.evaluations);
 }
 
 void oneGeneration(Settings& s) { s.generationCount = 1; }
@@ -200,45 +147,72 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
 struct Outcome {
-    std::vector<fake::HostCall> calls;
+    std::vector<scripted::HostCall> calls;
     std::vector<double> result;
 };
 
 Outcome runWithSeed(std::uint64_t seed) {
-    FakeJni jni;
-    jni.randomStream = fake::seeded(seed);
-    jni.objective = peakOfEach;
-    const Settings settings = fullRun();
-    const fake::Execution execution = fake::execute(jni, settings);
-    Outcome outcome{jni.calls, execution.result ? jni.doubles(execution.result) : std::vector<double>{}};
-    EXPECT_NE(execution.result, nullptr);
-    EXPECT_TRUE(jni.violations.empty());
-    return outcome;
+    ScriptedHost host;
+    host.randomStream = scripted::seeded(seed);
+    host.objective = scripted::peakOfEach;
+    std::vector<double> result = scripted::runEngine(host, scripted::fullRun());
+    return {std::move(host.calls), std::move(result)};
 }
 
 TEST(Run, TheSameStreamReproducesTheRunCallForCall) {
     const Outcome first = runWithSeed(99);
     const Outcome second = runWithSeed(99);
     EXPECT_GT(first.calls.size(), 1000u);
-    EXPECT_TRUE(fake::sameCalls(first.calls, second.calls));
+    EXPECT_TRUE(scripted::sameCalls(first.calls, second.calls));
     EXPECT_EQ(first.result, second.result);
 
     const Outcome other = runWithSeed(100);
-    EXPECT_FALSE(fake::sameCalls(first.calls, other.calls)) << "the log does not depend on the stream";
+    EXPECT_FALSE(scripted::sameCalls(first.calls, other.calls)) << "the log does not depend on the stream";
 }
 
-TEST(Run, CallsOnTwoThreadsShareNothing) {
-    const Outcome alone1 = runWithSeed(5);
-    const Outcome alone2 = runWithSeed(6);
-    Outcome together1, together2;
-    std::thread one([&] { together1 = runWithSeed(5); });
-    std::thread two([&] { together2 = runWithSeed(6); });
-    one.join();
-    two.join();
-    EXPECT_TRUE(fake::sameCalls(alone1.calls, together1.calls));
-    EXPECT_TRUE(fake::sameCalls(alone2.calls, together2.calls));
-    EXPECT_EQ(alone1.result, together1.result);
-    EXPECT_EQ(alone2.result, together2.result);
+struct HostFailureCase {
+    const char* name;
+    long throwAtDraw;
+    int throwAtEvaluation;
+    long draws;  // the host's draws when it fails, the failing one included; -1: not checked
+    int evaluations;
+};
+
+void PrintTo(const HostFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class HostFails : public testing::TestWithParam<HostFailureCase> {};
+
+// Whatever the host throws reaches the caller as it was thrown, and the host is not called
+// again. The default settings make 100 creation draws and 16 selection draws per generation.
+TEST_P(HostFails, ItsExceptionPassesThroughTheEngineAndEndsTheRun) {
+    const HostFailureCase& c = GetParam();
+    ScriptedHost host;
+    host.randomStream = scripted::seeded(3);
+    host.throwAtDraw = c.throwAtDraw;
+    host.throwAtEvaluation = c.throwAtEvaluation;
+    long drawsAtFailure = -1;
+    try {
+        scripted::runEngine(host, Settings{});
+        ADD_FAILURE() << "the run ended normally";
+    } catch (const scripted::HostFailure& failure) {
+        drawsAtFailure = failure.draw;
+        EXPECT_EQ(failure.evaluation, c.evaluations);
+    }
+    if (c.draws >= 0) {
+        EXPECT_EQ(drawsAtFailure, c.draws);
+    }
+    EXPECT_EQ(host.draws, drawsAtFailure) << "the host was called after it failed";
+    EXPECT_EQ(host.evaluations, c.evaluations) << "the host was called after it failed";
 }
+
+INSTANTIATE_TEST_SUITE_P(Run, HostFails,
+                         testing::Values(HostFailureCase{"atTheFirstDraw", 1, 0, 1, 0},
+                                         HostFailureCase{"whileIslandsAreCreated", 37, 0, 37, 0},
+                                         HostFailureCase{"duringSelection", 103, 0, 103, 1},
+                                         HostFailureCase{"atTheFirstEvaluation", 0, 1, 100, 1},
+                                         HostFailureCase{"atTheThirdEvaluation", 0, 3, -1, 3}),
+                         [](const testing::TestParamInfo<HostFailureCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

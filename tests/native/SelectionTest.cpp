@@ -1,7 +1,7 @@
 // Tournament selection: entrants drawn with replacement from the whole pool (the archive
 // copies included), P × T draws per island, the best entrant wins.
 
-#include "Bench.h"
+#include "ScriptedHost.h"
 #include "mga/Island.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +10,10 @@
 
 namespace {
 
-using fake::Bench;
+using scripted::Bench;
 
-// The pool as ranking leaves it: populationSize + eliteSize members, member k with the genes
-// of k in binary, and the given fitness values.
+// The pool as ranking leaves it: populationSize + eliteSize members, the population and then
+// the archive, member k with the genes of k in binary, and the given fitness values.
 ozv::Island selectionIsland(Bench& bench, int populationSize, int tournamentSize, const std::vector<double>& pool) {
     ozv::Island island;
     island.randomSource = &bench.random;
@@ -21,9 +21,12 @@ ozv::Island selectionIsland(Bench& bench, int populationSize, int tournamentSize
     island.eliteSize = static_cast<int>(pool.size()) - populationSize;
     island.tournamentSize = tournamentSize;
     island.chromosomeLength = 6;
-    for (std::size_t k = 0; k < pool.size(); ++k)
-        island.population.push_back(fake::individual(std::bitset<6>(k).to_string(), pool[k]));
-    island.nextPopulation.assign(static_cast<std::size_t>(populationSize), fake::individual("111111", -DBL_MAX));
+    island.allocate(0, 1);
+    for (int k = 0; k < static_cast<int>(pool.size()); ++k) {
+        ozv::Individual& member = k < populationSize ? island.population[k] : island.elite[k - populationSize];
+        member = scripted::individual(std::bitset<6>(k).to_string(), pool[k]);
+    }
+    for (auto& place : island.nextPopulation) place = scripted::individual("111111", -DBL_MAX);
     return island;
 }
 
@@ -49,17 +52,16 @@ TEST_P(SingleEntrant, EachPlaceGetsThePoolMemberAtBelowOfThePoolSize) {
     for (int index : c.picks) stream.push_back(picking(index, n));
 
     Bench bench;
-    bench.jni.randomStream = fake::sequence(stream);
+    bench.host.randomStream = scripted::sequence(stream);
     ozv::Island island = selectionIsland(bench, c.populationSize, 1, pool);
     island.replacePopulation();
 
-    EXPECT_EQ(bench.jni.draws, c.populationSize);
+    EXPECT_EQ(bench.host.draws, c.populationSize);
     ASSERT_EQ(island.population.size(), static_cast<std::size_t>(c.populationSize));
     ASSERT_EQ(island.nextPopulation.size(), static_cast<std::size_t>(c.populationSize));
     for (int i = 0; i < c.populationSize; ++i) {
-        EXPECT_EQ(fake::bits(island.population[i]), std::bitset<6>(c.picks[i]).to_string()) << "place " << i;
+        EXPECT_EQ(scripted::bits(island.population[i]), std::bitset<6>(c.picks[i]).to_string()) << "place " << i;
         EXPECT_EQ(island.population[i].fitness, 100.0 - c.picks[i]) << "place " << i;
-        EXPECT_EQ(island.nextPopulation[i].genes, island.population[i].genes) << "place " << i;
     }
 }
 
@@ -71,24 +73,24 @@ INSTANTIATE_TEST_SUITE_P(Selection, SingleEntrant,
 TEST(Selection, MoreEntrantsThanPoolMembersDrawWithReplacement) {
     Bench bench;
     // Two places of five entrants each from a pool of two: 10 draws.
-    bench.jni.randomStream = fake::sequence({picking(1, 2), picking(1, 2), picking(1, 2), picking(1, 2), picking(1, 2),
+    bench.host.randomStream = scripted::sequence({picking(1, 2), picking(1, 2), picking(1, 2), picking(1, 2), picking(1, 2),
                                              picking(1, 2), picking(1, 2), picking(1, 2), picking(0, 2), picking(1, 2)});
     ozv::Island island = selectionIsland(bench, 2, 5, {2.0, 1.0});
     island.replacePopulation();
-    EXPECT_EQ(bench.jni.draws, 10);
-    EXPECT_EQ(fake::fitnessOf(island.population), (std::vector<double>{1.0, 2.0}));
-    EXPECT_EQ(fake::bits(island.population[0]), "000001");
-    EXPECT_EQ(fake::bits(island.population[1]), "000000");
+    EXPECT_EQ(bench.host.draws, 10);
+    EXPECT_EQ(scripted::fitnessOf(island.population), (std::vector<double>{1.0, 2.0}));
+    EXPECT_EQ(scripted::bits(island.population[0]), "000001");
+    EXPECT_EQ(scripted::bits(island.population[1]), "000000");
 }
 
 TEST(Selection, TheBestEntrantWinsAndNaNLosesToAnyNumber) {
     Bench bench;
-    bench.jni.randomStream = fake::sequence({picking(2, 4), picking(1, 4), picking(0, 4),    // 7 wins
+    bench.host.randomStream = scripted::sequence({picking(2, 4), picking(1, 4), picking(0, 4),    // 7 wins
                                              picking(2, 4), picking(3, 4), picking(1, 4),    // 5 wins over NaN and -inf
                                              picking(2, 4), picking(2, 4), picking(2, 4)});  // NaN alone
     ozv::Island island = selectionIsland(bench, 3, 3, {7.0, 5.0, std::nan(""), -HUGE_VAL});
     island.replacePopulation();
-    EXPECT_EQ(bench.jni.draws, 9);
+    EXPECT_EQ(bench.host.draws, 9);
     ASSERT_EQ(island.population.size(), 3u);
     EXPECT_EQ(island.population[0].fitness, 7.0);
     EXPECT_EQ(island.population[1].fitness, 5.0);
