@@ -140,32 +140,81 @@ Array pickBits(FuzzedDataProvider& in, int variableCount) {
     return array;
 }
 
-// What the fake host saw of the run's evaluations: the highest fitness a design received in
-// the values the library reads, and every design that received it.
+// What the fake host saw of the run's evaluations. Each batch must hold decoded designs:
+// variable i of every design is field × resolution[i] + lowerBounds[i] for a whole field in
+// 0 … 2^bits − 1, bit for bit. The best is the highest fitness in the values the library
+// reads; its design is one that received it in the first batch where it appeared, on the
+// first island (block of populationSize designs) where it appeared, since an equal fitness
+// found later never replaces the best.
 struct Evaluations {
     long designs = 0;  // per batch
+    int populationSize = 1;
     int variableCount = 0;
+    const double* lowerBounds = nullptr;
+    const double* upperBounds = nullptr;
+    const jint* bitsPerVariable = nullptr;
+    int batches = 0;
     double best = -DBL_MAX;
+    int bestBatch = 0;
+    long bestIsland = 0;
     std::vector<std::vector<double>> bestDesigns;
     bool lastWasShort = false;
 
+    static constexpr std::size_t tiesKept = 256;
+
+    void checkDecoded(const std::vector<double>& batch) const {
+        require(static_cast<long>(batch.size()) == designs * variableCount,
+                "a batch of " + std::to_string(batch.size()) + " values for " + std::to_string(designs) + " designs");
+        for (int i = 0; i < variableCount; ++i) {
+            const double steps = std::ldexp(1.0, bitsPerVariable[i]) - 1.0;
+            const double resolution = (upperBounds[i] - lowerBounds[i]) / steps;
+            const double lower = lowerBounds[i];
+            for (long k = 0; k < designs; ++k) {
+                const double value = batch[static_cast<std::size_t>(k * variableCount + i)];
+                if (!std::isfinite(resolution) || !std::isfinite(lower) || resolution == 0.0) {
+                    // Every field but 0 gives what field 1 gives: an infinity, a NaN or lower itself.
+                    const double at0 = 0.0 * resolution + lower, at1 = resolution + lower;
+                    require(std::isnan(value) ? std::isnan(at0) || std::isnan(at1)
+                                              : sameBits(value, at0) || sameBits(value, at1),
+                            "design value " + std::to_string(value) + " of variable " + std::to_string(i) +
+                                " is no decoding");
+                    continue;
+                }
+                const double estimate = std::nearbyint((value - lower) / resolution);
+                bool decoded = false;
+                for (int step = -1; step <= 1 && !decoded; ++step) {
+                    const double field = estimate + step;
+                    decoded = field >= 0.0 && field <= steps && sameBits(value, field * resolution + lower);
+                }
+                require(decoded, "design value " + std::to_string(value) + " of variable " + std::to_string(i) +
+                                     " is no field of its bounds");
+            }
+        }
+    }
+
     void record(const std::vector<double>& batch, const std::vector<double>& fitness) {
+        ++batches;
+        checkDecoded(batch);
         lastWasShort = static_cast<long>(fitness.size()) < designs;
         if (lastWasShort) return;
         for (long k = 0; k < designs; ++k) {
             const double value = fitness[static_cast<std::size_t>(k)];
-            if (!(value >= best) || value == -DBL_MAX) continue;
+            const long island = k / populationSize;
             if (value > best) {
                 best = value;
+                bestBatch = batches;
+                bestIsland = island;
                 bestDesigns.clear();
+            } else if (!(value == best && value > -DBL_MAX && bestBatch == batches && bestIsland == island)) {
+                continue;
             }
             const auto first = batch.begin() + k * variableCount;
-            if (bestDesigns.size() < 64) bestDesigns.emplace_back(first, first + variableCount);
+            if (bestDesigns.size() < tiesKept) bestDesigns.emplace_back(first, first + variableCount);
         }
     }
 
     bool isBest(const std::vector<double>& design) const {
-        if (bestDesigns.size() >= 64) return true;  // too many ties kept to tell
+        if (bestDesigns.size() >= tiesKept) return true;  // too many ties kept to tell
         for (const auto& candidate : bestDesigns)
             if (sameBits(candidate, design)) return true;
         return false;
@@ -278,7 +327,7 @@ void checkCall(const Input& x, Admission admission, fake::FakeJni& jni, jdoubleA
         require(design.size() == static_cast<std::size_t>(x.variableCount), "the result does not hold variableCount values");
         require(jni.evaluations == x.generationCount, "a result before the last generation was evaluated");
         require(seen.best > -DBL_MAX, "a result although no design beat -Double.MAX_VALUE");
-        require(seen.isBest(design), "the result is not a design that received the run's highest fitness");
+        require(seen.isBest(design), "the result is not the first design that received the run's highest fitness");
         return;
     }
     require(live.empty(), std::to_string(live.size()) + " local references alive after a failed call");
@@ -355,7 +404,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Evaluations seen;
     seen.variableCount = x.variableCount;
-    if (admission == Admission::Small) seen.designs = static_cast<long>(x.populationSize) * x.islandCount;
+    if (admission == Admission::Small) {
+        seen.designs = static_cast<long>(x.populationSize) * x.islandCount;
+        seen.populationSize = x.populationSize;
+        seen.lowerBounds = x.lower.doubles.data();
+        seen.upperBounds = x.upper.doubles.data();
+        seen.bitsPerVariable = x.bits.ints.data();
+    }
     jni.objective = [&](const std::vector<double>& batch) {
         std::vector<double> fitness(static_cast<std::size_t>(seen.designs));
         for (std::size_t k = 0; k < fitness.size(); ++k) {
