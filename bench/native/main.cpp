@@ -152,6 +152,9 @@ struct Figures {
 
 void printSummary(const SummaryReporter& reporter, const std::vector<Workload>& workloads) {
     const Figures base(reporter, workloads.front().name);
+#ifndef OZV_BENCH_PEER
+    std::printf("\nthe peer library was not found when this program was built: no peer figures\n");
+#endif
     std::printf("\nfastest run of all repetitions; own = engine - host, the engine's time less its host calls\n");
     std::printf("inline = the same host calls on the host's final class, inlined, instead of through the interface\n");
     std::printf("%-15s %10s %9s %9s %8s %10s %9s %9s %11s %9s\n", "workload", "draws", "engine ms", "host ms", "own ms",
