@@ -26,6 +26,7 @@ inline constexpr const char* hostFailureClass = "java/lang/RuntimeException";
 
 // Host calls are logged as the scripted host logs them.
 using scripted::HostCall;
+using scripted::sameBits;
 using scripted::sameCalls;
 
 struct PendingException {
