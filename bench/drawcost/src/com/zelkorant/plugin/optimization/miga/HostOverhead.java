@@ -15,10 +15,10 @@ import java.util.Locale;
 public final class HostOverhead {
     private HostOverhead() {}
 
-    // W's problem and islands are those of the quality table.
-    static final int VARIABLES = QualityTable.VARIABLES;
-    static final int POPULATION = QualityTable.POPULATION;
-    static final int ISLANDS = QualityTable.ISLANDS;
+    // W's problem and islands are those of DrawCost.
+    static final int VARIABLES = DrawCost.VARIABLES;
+    static final int POPULATION = DrawCost.POPULATION;
+    static final int ISLANDS = DrawCost.ISLANDS;
     static final int WARM_UP_ROUNDS = 2;
 
     /** The standard workload: 10-variable Rastrigin on [-5.12, 5.12] in 16 bits a variable. */
@@ -28,7 +28,7 @@ public final class HostOverhead {
         int[] bits = new int[VARIABLES];
         Arrays.fill(lower, -5.12);
         Arrays.fill(upper, 5.12);
-        Arrays.fill(bits, QualityTable.BITS);
+        Arrays.fill(bits, DrawCost.BITS);
         return host.executeMIGA(VARIABLES, lower, upper, bits, POPULATION, ISLANDS, 1.0, 0.01, 0.1, 5,
                 generations, 1, 0.5);
     }
