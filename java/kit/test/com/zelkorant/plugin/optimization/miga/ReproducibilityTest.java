@@ -8,6 +8,8 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
+import java.util.concurrent.ForkJoinPool;
+import java.util.concurrent.ForkJoinTask;
 import java.util.concurrent.Future;
 import java.util.function.UnaryOperator;
 import java.util.stream.Stream;
@@ -76,6 +78,19 @@ class ReproducibilityTest {
         } finally {
             threads.shutdownNow();
         }
+    }
+
+    @Test
+    void runsOnTheCommonPoolStartedFromMoreCommonPoolTasksThanItHasThreadsAllFinish() throws Exception {
+        // Each run's caller is a worker of the pool that its own evaluation tasks queue on.
+        int count = ForkJoinPool.getCommonPoolParallelism() + 2;
+        List<ForkJoinTask<String>> runs = new ArrayList<>();
+        for (long seed = 1; seed <= count; seed++) {
+            long s = seed;
+            runs.add(ForkJoinPool.commonPool()
+                    .submit(() -> Runs.fingerprint(Runs.small(Runs::shiftedSphere).seed(s).parallel().run())));
+        }
+        for (int i = 0; i < count; i++) assertEquals(sequential(i + 1), runs.get(i).get(), "seed " + (i + 1));
     }
 
     @Test
