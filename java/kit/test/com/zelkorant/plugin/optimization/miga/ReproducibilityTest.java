@@ -11,6 +11,7 @@ import java.util.concurrent.Executors;
 import java.util.concurrent.ForkJoinPool;
 import java.util.concurrent.ForkJoinTask;
 import java.util.concurrent.Future;
+import java.util.concurrent.atomic.AtomicInteger;
 import java.util.function.UnaryOperator;
 import java.util.stream.Stream;
 
@@ -61,6 +62,21 @@ class ReproducibilityTest {
         };
         String expected = Runs.fingerprint(Runs.small(uneven).seed(3).run());
         assertEquals(expected, Runs.fingerprint(parallel.apply(Runs.small(uneven).seed(3)).run()));
+    }
+
+    @Test
+    void withAnExecutorEveryDesignIsEvaluatedThereEvenOneAtATime() {
+        Thread caller = Thread.currentThread();
+        AtomicInteger onCaller = new AtomicInteger();
+        DesignObjective watched = x -> {
+            if (Thread.currentThread() == caller) onCaller.incrementAndGet();
+            return Runs.shiftedSphere(x);
+        };
+        for (int parallelism : new int[] {1, 3}) {
+            assertEquals(sequential(3), Runs.fingerprint(
+                    Runs.small(watched).seed(3).executor(USER_POOL).parallelism(parallelism).run()), "parallelism " + parallelism);
+        }
+        assertEquals(0, onCaller.get(), "designs evaluated on the calling thread");
     }
 
     @Test
