@@ -9,7 +9,7 @@ namespace ozv {
 // on a fresh random ring. They are copied into the destination's immigrant buffer and leave
 // their own island only when it accepts its immigrants.
 void MGA::migrate() {
-    if (migrantCount == 0 || islandCount < 2) return;
+    if (!ring) return;  // built by createIslands exactly when there are migrants and two islands
     ring->form();
     ring->scramble(1);
     for (int j = 0; j < islandCount; ++j) {

@@ -3,12 +3,9 @@ package com.zelkorant.plugin.optimization.miga;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import java.io.File;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.concurrent.TimeUnit;
+import java.util.Map;
 import org.junit.jupiter.api.Test;
 
 /**
@@ -51,25 +48,12 @@ class OutOfMemoryTest {
 
     /** The child JVM's standard output; a limitKb of 0 leaves its address space uncapped. */
     private static List<String> child(long limitKb, String mode) throws Exception {
-        String java = Path.of(System.getProperty("java.home"), "bin", "java").toString();
-        String classPath = new File(OutOfMemoryMain.class.getProtectionDomain().getCodeSource().getLocation().toURI())
-                .getPath();
-        List<String> command = new ArrayList<>(List.of("bash", "-c",
-                (limitKb > 0 ? "ulimit -v " + limitKb + " && " : "") + "exec \"$@\"", "bash",
-                java, "-Xcheck:jni", "-Xms64m", "-Xmx64m", "-XX:+UseSerialGC", "-XX:ReservedCodeCacheSize=32m",
-                "-XX:CompressedClassSpaceSize=64m", "-XX:-UseDynamicNumberOfCompilerThreads",
-                "-Djava.library.path=" + System.getProperty("java.library.path"),
-                "-cp", classPath, OutOfMemoryMain.class.getName(), mode, Integer.toString(VARIABLES)));
-        ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
+        List<String> launcher = List.of("bash", "-c",
+                (limitKb > 0 ? "ulimit -v " + limitKb + " && " : "") + "exec \"$@\"", "bash");
         // One malloc arena: threads that start later reserve no address space of their own.
-        builder.environment().put("MALLOC_ARENA_MAX", "1");
-        Process process = builder.start();
-        process.getOutputStream().close();
-        String output = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
-        assertTrue(process.waitFor(120, TimeUnit.SECONDS), "child finished");
-        assertEquals(0, process.exitValue(), "child exit status; output: " + output);
-        assertTrue(!output.contains("WARNING in native method") && !output.contains("WARNING: JNI")
-                && !output.contains("FATAL ERROR in native method"), "JNI warnings in the child: " + output);
-        return List.of(output.split("\\R"));
+        return ChildJvm.run(launcher, Map.of("MALLOC_ARENA_MAX", "1"), OutOfMemoryMain.class,
+                List.of("-Xms64m", "-Xmx64m", "-XX:+UseSerialGC", "-XX:ReservedCodeCacheSize=32m",
+                        "-XX:CompressedClassSpaceSize=64m", "-XX:-UseDynamicNumberOfCompilerThreads"),
+                mode, Integer.toString(VARIABLES));
     }
 }

@@ -133,7 +133,8 @@ public final class Optimizer {
             evaluationExecutor = ownPool;
         }
         try {
-            Run run = new Run(this, tasks > 1 ? evaluationExecutor : null);
+            // Null without an executor and with one task: the calling thread evaluates alone.
+            Run run = new Run(this, evaluationExecutor);
             run.execute();
             return run;
         } finally {

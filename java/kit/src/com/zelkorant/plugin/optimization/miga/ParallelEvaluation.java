@@ -2,6 +2,7 @@ package com.zelkorant.plugin.optimization.miga;
 
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.Executor;
+import java.util.concurrent.ForkJoinPool;
 import java.util.concurrent.atomic.AtomicInteger;
 
 /**
@@ -51,10 +52,25 @@ final class ParallelEvaluation {
             }
         }
         if (callerJoins) evaluation.work(done, true);
+        // Managed, so that a run started on a fork-join pool's worker (a task of the common pool
+        // that runs with parallel(), say) lets the pool start a spare thread for the tasks queued
+        // behind it instead of blocking the worker they wait for.
+        ForkJoinPool.ManagedBlocker workersDone = new ForkJoinPool.ManagedBlocker() {
+            @Override
+            public boolean block() throws InterruptedException {
+                done.await();
+                return true;
+            }
+
+            @Override
+            public boolean isReleasable() {
+                return done.getCount() == 0;
+            }
+        };
         boolean interrupted = false;
         while (true) {
             try {
-                done.await();
+                ForkJoinPool.managedBlock(workersDone);
                 break;
             } catch (InterruptedException e) {
                 interrupted = true;

@@ -145,8 +145,7 @@ final class Run {
         if (executor != null) {
             ParallelEvaluation.evaluate(executor, settings.tasks, settings.callerJoins, settings.designObjective,
                     designs, values, settings.stopSignal, number);
-            if (Thread.currentThread().isInterrupted()) throw new Stop(this, StopReason.INTERRUPTED);
-            if (settings.stopSignal != null && settings.stopSignal.isStopped()) throw new Stop(this, StopReason.CANCELLED);
+            checkSignals();
             return values;
         }
         for (int i = 0; i < batchSize; i++) {

@@ -8,7 +8,10 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
+import java.util.concurrent.ForkJoinPool;
+import java.util.concurrent.ForkJoinTask;
 import java.util.concurrent.Future;
+import java.util.concurrent.atomic.AtomicInteger;
 import java.util.function.UnaryOperator;
 import java.util.stream.Stream;
 
@@ -62,6 +65,21 @@ class ReproducibilityTest {
     }
 
     @Test
+    void withAnExecutorEveryDesignIsEvaluatedThereEvenOneAtATime() {
+        Thread caller = Thread.currentThread();
+        AtomicInteger onCaller = new AtomicInteger();
+        DesignObjective watched = x -> {
+            if (Thread.currentThread() == caller) onCaller.incrementAndGet();
+            return Runs.shiftedSphere(x);
+        };
+        for (int parallelism : new int[] {1, 3}) {
+            assertEquals(sequential(3), Runs.fingerprint(
+                    Runs.small(watched).seed(3).executor(USER_POOL).parallelism(parallelism).run()), "parallelism " + parallelism);
+        }
+        assertEquals(0, onCaller.get(), "designs evaluated on the calling thread");
+    }
+
+    @Test
     void concurrentRunsOnEightThreadsEqualTheSameRunsOneAfterAnother() throws Exception {
         List<String> expected = new ArrayList<>();
         for (long seed = 1; seed <= 8; seed++) expected.add(sequential(seed));
@@ -76,6 +94,19 @@ class ReproducibilityTest {
         } finally {
             threads.shutdownNow();
         }
+    }
+
+    @Test
+    void runsOnTheCommonPoolStartedFromMoreCommonPoolTasksThanItHasThreadsAllFinish() throws Exception {
+        // Each run's caller is a worker of the pool that its own evaluation tasks queue on.
+        int count = ForkJoinPool.getCommonPoolParallelism() + 2;
+        List<ForkJoinTask<String>> runs = new ArrayList<>();
+        for (long seed = 1; seed <= count; seed++) {
+            long s = seed;
+            runs.add(ForkJoinPool.commonPool()
+                    .submit(() -> Runs.fingerprint(Runs.small(Runs::shiftedSphere).seed(s).parallel().run())));
+        }
+        for (int i = 0; i < count; i++) assertEquals(sequential(i + 1), runs.get(i).get(), "seed " + (i + 1));
     }
 
     @Test
