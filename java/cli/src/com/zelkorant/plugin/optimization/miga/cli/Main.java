@@ -31,7 +31,14 @@ public final class Main {
             err.println(line.getCommandName() + ": " + describe(ex));
             return 1;
         });
-        int status = line.execute(args);
+        int status;
+        try {
+            status = line.execute(args);
+        } catch (OutOfMemoryError | UnsatisfiedLinkError e) {
+            // Errors pass through picocli: the library out of memory, or not loadable.
+            err.println(line.getCommandName() + ": " + describe(e));
+            status = 1;
+        }
         out.flush();
         return status;
     }
@@ -43,9 +50,14 @@ public final class Main {
             String message = t.getMessage() != null ? t.getMessage() : t.getClass().getSimpleName();
             if (text.indexOf(message) >= 0) continue;
             if (text.length() > 0) text.append(": ");
-            text.append(firstLine(message));
+            text.append(oneLine(message));
         }
         return text.toString();
+    }
+
+    /** A message of several lines on one line, its lines apart by "; ". */
+    private static String oneLine(String message) {
+        return String.join("; ", message.strip().split("\\s*\\R\\s*"));
     }
 
     private static String firstLine(String message) {
