@@ -228,8 +228,6 @@ public final class OptimizeCommand implements Callable<Integer> {
         atLeast("--elite", elite, 0);
         if (!(tournament > 0.0 && tournament <= 1.0)) throw invalid("--tournament", tournament, "is not above 0 and at most 1");
         atLeast("--threads", threads, 1);
-        if (timeLimit != null && (timeLimit.isNegative() || timeLimit.isZero()))
-            throw invalid("--time-limit", timeLimit, "is not above 0");
         if (target != null && Double.isNaN(target)) throw invalid("--target", target, "is not a number");
         if (stall != null) atLeast("--stall", stall, 1);
         if (!(stallTolerance >= 0.0)) throw invalid("--stall-tolerance", stallTolerance, "is below 0");
@@ -355,8 +353,11 @@ public final class OptimizeCommand implements Callable<Integer> {
             }
             try {
                 double seconds = Double.parseDouble(text) * scale;
-                if (!Double.isFinite(seconds) || seconds > 1e12) throw new NumberFormatException();
-                return Duration.ofNanos(Math.round(seconds * 1e9));
+                if (!Double.isFinite(seconds) || seconds > 1e9) throw new NumberFormatException();
+                Duration duration = Duration.ofNanos(Math.round(seconds * 1e9));
+                if (duration.isNegative() || duration.isZero())
+                    throw new CommandLine.TypeConversionException("'" + value + "' is not above 0");
+                return duration;
             } catch (NumberFormatException e) {
                 throw new CommandLine.TypeConversionException("'" + value + "' is not a time such as 30, 500ms, 30s or 2m");
             }

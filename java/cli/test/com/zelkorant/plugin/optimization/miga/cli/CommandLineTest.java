@@ -27,6 +27,7 @@ class CommandLineTest {
                 Arguments.of(List.of("--mutation", "1.5"), "--mutation", "1.5"),
                 Arguments.of(List.of("--function", "nope"), "--function", "nope"),
                 Arguments.of(List.of("--time-limit", "soon"), "--time-limit", "soon"),
+                Arguments.of(List.of("--time-limit", "0ms"), "--time-limit", "0ms"),
                 Arguments.of(List.of("--plot", "chart.jpg"), "--plot", "chart.jpg"),
                 Arguments.of(List.of("--plot-size", "800by500"), "--plot-size", "800by500"),
                 Arguments.of(List.of("--lower", "3", "--upper", "1"), "--lower", "3"),
