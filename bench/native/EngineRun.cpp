@@ -106,7 +106,10 @@ RunRecord recordRun(const EngineArguments& engineArguments, std::uint64_t seed) 
     return record;
 }
 
-double replayHostCalls(const RunRecord& record, ozv::Host& host) {
+namespace {
+
+template <typename HostType>
+double replay(const RunRecord& record, HostType& host) {
     // Every batch of a run holds all its individuals: one size.
     std::vector<double> fitness(record.batchSizes.empty() ? 0 : static_cast<std::size_t>(record.batchSizes.front()));
     double sum = 0.0;
@@ -118,5 +121,11 @@ double replayHostCalls(const RunRecord& record, ozv::Host& host) {
     }
     return sum;
 }
+
+}  // namespace
+
+double replayHostCalls(const RunRecord& record, ozv::Host& host) { return replay(record, host); }
+
+double replayHostCallsInline(const RunRecord& record, InProcessHost& host) { return replay(record, host); }
 
 }  // namespace ozv::bench

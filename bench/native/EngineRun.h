@@ -41,6 +41,12 @@ RunRecord recordRun(const EngineArguments& engineArguments, std::uint64_t seed);
 // The host calls of a recorded run and nothing else: the same draws and the same batch sizes
 // in the same order, each batch holding the first evaluation's designs. Returns the sum of the
 // numbers and of each batch's first fitness.
+// Every call goes through the interface, as the engine's own calls do.
 double replayHostCalls(const RunRecord& record, ozv::Host& host);
+
+// The same calls made on the final class itself, which the compiler inlines: the difference
+// to replayHostCalls is what calling through the interface costs.
+class InProcessHost;
+double replayHostCallsInline(const RunRecord& record, InProcessHost& host);
 
 }  // namespace ozv::bench

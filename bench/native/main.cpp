@@ -35,7 +35,9 @@ double minimumOf(const std::vector<double>& values) {
 }
 
 // Each iteration is one whole run over the in-process host, timed, and then the same host
-// calls made by a replay, timed apart: the engine's own time is the difference. Other work on
+// calls made by a replay, timed apart: the engine's own time is the difference. A second
+// replay makes the calls on the host's final class, inlined, which shows what the calls
+// through the interface add. Other work on
 // a shared machine only ever adds time, and a difference of two times is the more sensitive
 // to it, so the counters take the fastest run and the fastest replay, not the means.
 void engineBenchmark(benchmark::State& state, const Workload& workload) {
@@ -44,6 +46,7 @@ void engineBenchmark(benchmark::State& state, const Workload& workload) {
     const RunRecord record = recordRun(arguments, seed);
     std::vector<double> runSeconds;
     std::vector<double> hostSeconds;
+    std::vector<double> inlineHostSeconds;
     double sink = 0.0;
     for (auto _ : state) {
         InProcessHost host(seed, workload.variableCount);
@@ -58,6 +61,11 @@ void engineBenchmark(benchmark::State& state, const Workload& workload) {
         sink += replayHostCalls(record, replayHost);
         hostSeconds.push_back(secondsSince(start));
         runSeconds.push_back(run);
+
+        InProcessHost inlineHost(seed, workload.variableCount);
+        start = Clock::now();
+        sink += replayHostCallsInline(record, inlineHost);
+        inlineHostSeconds.push_back(secondsSince(start));
         state.ResumeTiming();
     }
     benchmark::DoNotOptimize(sink);
@@ -66,6 +74,7 @@ void engineBenchmark(benchmark::State& state, const Workload& workload) {
     const double own = minimumOf(runSeconds) - minimumOf(hostSeconds);
     state.counters["run ms"] = minimumOf(runSeconds) * 1e3;
     state.counters["host ms"] = minimumOf(hostSeconds) * 1e3;
+    state.counters["inline host ms"] = minimumOf(inlineHostSeconds) * 1e3;
     state.counters["engine ns/draw"] = own * 1e9 / draws;
     state.counters["allocs/gen"] = record.allocationsPerGeneration;
 }
@@ -129,12 +138,13 @@ double exponent(double variant, double base) { return std::log2(variant / base);
 
 // The figures of one workload: the fastest run of each benchmark over all its repetitions.
 struct Figures {
-    double draws, engineMs, hostMs, ownMs, allocationsPerGeneration, peerMs;
+    double draws, engineMs, hostMs, inlineHostMs, ownMs, allocationsPerGeneration, peerMs;
 
     Figures(const SummaryReporter& reporter, const std::string& name)
         : draws(reporter.least("engine/" + name, "draws")),
           engineMs(reporter.least("engine/" + name, "run ms")),
           hostMs(reporter.least("engine/" + name, "host ms")),
+          inlineHostMs(reporter.least("engine/" + name, "inline host ms")),
           ownMs(engineMs - hostMs),
           allocationsPerGeneration(reporter.least("engine/" + name, "allocs/gen")),
           peerMs(reporter.least("peer/" + name, "run ms")) {}
@@ -143,13 +153,14 @@ struct Figures {
 void printSummary(const SummaryReporter& reporter, const std::vector<Workload>& workloads) {
     const Figures base(reporter, workloads.front().name);
     std::printf("\nfastest run of all repetitions; own = engine - host, the engine's time less its host calls\n");
-    std::printf("%-15s %10s %9s %9s %8s %10s %9s %9s %11s\n", "workload", "draws", "engine ms", "host ms", "own ms",
-                "own ns/dr", "allocs/g", "peer ms", "engine/peer");
+    std::printf("inline = the same host calls on the host's final class, inlined, instead of through the interface\n");
+    std::printf("%-15s %10s %9s %9s %8s %10s %9s %9s %11s %9s\n", "workload", "draws", "engine ms", "host ms", "own ms",
+                "own ns/dr", "allocs/g", "peer ms", "engine/peer", "inline ms");
     for (const Workload& workload : workloads) {
         const Figures f(reporter, workload.name);
-        std::printf("%-15s %10.0f %9.2f %9.2f %8.2f %10.3f %9.2f %9.2f %11.3f\n", workload.name.c_str(), f.draws,
-                    f.engineMs, f.hostMs, f.ownMs, f.ownMs * 1e6 / f.draws, f.allocationsPerGeneration, f.peerMs,
-                    f.engineMs / f.peerMs);
+        std::printf("%-15s %10.0f %9.2f %9.2f %8.2f %10.3f %9.2f %9.2f %11.3f %9.2f\n", workload.name.c_str(),
+                    f.draws, f.engineMs, f.hostMs, f.ownMs, f.ownMs * 1e6 / f.draws, f.allocationsPerGeneration,
+                    f.peerMs, f.engineMs / f.peerMs, f.inlineHostMs);
     }
     std::printf("\ncost exponents, log2(variant / %s)\n", workloads.front().name.c_str());
     std::printf("%-15s %9s %9s %9s %9s %9s\n", "workload", "draws", "engine", "host", "own", "peer");

@@ -41,6 +41,10 @@ namespace {
 jclass JNICALL findClass(JNIEnv* env, const char* name) {
     FakeJni& jni = owner(env);
     jni.guardPending("FindClass");
+    if (++jni.findClasses == jni.plan.failFindClassAt) {
+        jni.raise("java/lang/OutOfMemoryError", "Java heap space");
+        return nullptr;
+    }
     auto type = make(Object::Kind::Class);
     type->className = name;
     return static_cast<jclass>(jni.newLocal(std::move(type)));

@@ -26,6 +26,7 @@ inline constexpr const char* hostFailureClass = "java/lang/RuntimeException";
 
 // Host calls are logged as the scripted host logs them.
 using scripted::HostCall;
+using scripted::sameBits;
 using scripted::sameCalls;
 
 struct PendingException {
@@ -45,6 +46,7 @@ struct Plan {
     bool elementsRaise = true;          // ... with OutOfMemoryError pending
     int nullFitnessAt = 0;              // evaluateGeneration returns null on this call
     int shortFitnessAt = 0;             // evaluateGeneration returns one value too few
+    int failFindClassAt = 0;            // this FindClass call returns null with OutOfMemoryError pending
 };
 
 // One Get<Type>ArrayElements and what became of it.
@@ -90,6 +92,7 @@ public:
     int evaluations = 0;
     int newDoubleArrays = 0;
     int elementRequests = 0;
+    int findClasses = 0;
     std::optional<PendingException> pending;
     int exceptionsThrown = 0;  // by the host or by the library, over the fake's whole life
     std::vector<std::string> violations;  // misuse of the JNI, in the words of the fake

@@ -3,7 +3,6 @@
 #include <cstring>
 
 namespace scripted {
-namespace {
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -13,8 +12,6 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
         if (!sameBits(a[i], b[i])) return false;
     return true;
 }
-
-}  // namespace
 
 bool sameCalls(const std::vector<HostCall>& a, const std::vector<HostCall>& b) {
     if (a.size() != b.size()) return false;

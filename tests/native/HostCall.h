@@ -17,6 +17,10 @@ struct HostCall {
     bool isDraw() const { return kind == Kind::RandomNumber; }
 };
 
+// Doubles compared bit for bit (so NaN equals the same NaN, and 0.0 differs from -0.0).
+bool sameBits(double a, double b);
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b);
+
 // Equal call for call, doubles compared bit for bit (so NaN equals the same NaN).
 bool sameCalls(const std::vector<HostCall>& a, const std::vector<HostCall>& b);
 

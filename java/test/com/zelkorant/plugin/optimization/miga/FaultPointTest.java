@@ -225,11 +225,12 @@ class FaultPointTest {
      * A number outside [0, 1) at an index draw ends the run with IllegalStateException right
      * there. At a draw that is only compared with a rate it is compared like any other number:
      * the run goes on exactly as with a number in [0, 1) on the same side of the rate (below it
-     * for -0.5, not below it for 1.0 and NaN).
+     * for -0.5, -Infinity and the negative subnormal, not below it for 1.0, Infinity and NaN).
      */
     @Test
     void aNumberOutsideTheUnitIntervalEndsTheRunAtIndexDrawsAndIsComparedAtRateDraws() {
-        double[] outOfRange = {1.0, -0.5, Double.NaN};
+        double[] outOfRange = {1.0, -0.5, Double.NaN, Double.POSITIVE_INFINITY, Double.NEGATIVE_INFINITY,
+            -Double.MIN_VALUE};
         int indexDraws = 0;
         int rateDraws = 0;
         for (int point = 1; point <= reference.drawCount(); point++) {
@@ -245,7 +246,8 @@ class FaultPointTest {
                 if (use.index) {
                     IllegalStateException thrown = assertThrows(IllegalStateException.class, () -> ARGS.runOn(host),
                             what);
-                    assertMessageContains(thrown, "randomNumber", Double.toString(value));
+                    assertMessageContains(thrown, "randomNumber");
+                    assertNamesTheValue(thrown.getMessage(), value, what);
                     assertStoppedAt(host, positionOf('R', point), what);
                     continue;
                 }
@@ -263,6 +265,20 @@ class FaultPointTest {
             }
         }
         assertTrue(indexDraws > 0 && rateDraws > 0, "the run has draws of both uses");
+    }
+
+    /** Some word of the message reads back as exactly the value (the digits may be fewer than Java's). */
+    private static void assertNamesTheValue(String message, double value, String what) {
+        for (String word : message.split("[\\s;,]+")) {
+            try {
+                if (Double.doubleToRawLongBits(Double.parseDouble(word)) == Double.doubleToRawLongBits(value)) {
+                    return;
+                }
+            } catch (NumberFormatException notANumber) {
+                // the words around the value
+            }
+        }
+        fail(what + ": the message \"" + message + "\" does not name the value");
     }
 
     private static RecordingHost.Stream substituted(int point, double value) {

@@ -18,7 +18,10 @@ class SoakTest {
      * After 1,000 calls of warm-up, 10,000 calls in a JVM with a fixed, pre-touched heap leave
      * the resident set within 16 MB of where it was. A call that left its engine behind (its
      * design buffer alone is 32 kB) or its three borrowed arrays (10 kB) would add at least
-     * 60 MB.
+     * 60 MB; one that kept a Java array alive through a global reference would exhaust the
+     * 96 MB heap and end the child with OutOfMemoryError. Local references cannot pile up from
+     * call to call (the JVM frees them when the native method returns); within a call,
+     * -Xcheck:jni reports them.
      */
     @Test
     void tenThousandCallsCompletedAndAbortedLeaveTheResidentMemoryFlat() throws Exception {

@@ -45,6 +45,41 @@ class ThreadsAndNestingTest {
     private record Outcome(RecordingHost host, double[] result) {
     }
 
+    /** What one call of the concurrent set gave: its host, and its result or its exception. */
+    private record Ending(RecordingHost host, double[] result, Throwable thrown) {
+    }
+
+    static final class Abandoned extends RuntimeException {
+        Abandoned(int k) {
+            super("host " + k + " gave up");
+        }
+    }
+
+    /**
+     * Run k of the concurrent set; every fourth host throws at its draw 300 + k, so aborted
+     * calls run beside completed ones. {@code atDraw50} runs on entering draw 50.
+     */
+    private static Ending callNumber(int k, Runnable atDraw50) {
+        RunArgs args = runNumber(k);
+        RecordingHost.Stream seeded = RecordingHost.seeded(1000 + k);
+        Abandoned planted = new Abandoned(k);
+        RecordingHost host = hostNumber(k, args, number -> {
+            if (number == 50) {
+                atDraw50.run();
+            }
+            if (k % 4 == 3 && number == 300 + k) {
+                throw planted;
+            }
+            return seeded.draw(number);
+        });
+        try {
+            return new Ending(host, args.runOn(host), null);
+        } catch (Abandoned e) {
+            assertSame(planted, e, "run " + k + " gets its own host's exception");
+            return new Ending(host, null, e);
+        }
+    }
+
     /**
      * Every host waits at its 50th draw until all the calls have reached theirs, so all of
      * them are inside the library at the same moment, whatever the scheduler does.
@@ -52,35 +87,27 @@ class ThreadsAndNestingTest {
     @ParameterizedTest(name = "{0} threads")
     @ValueSource(ints = {8, 32})
     void independentHostsOnManyThreadsGetTheSequentialResultsAndCalls(int threads) throws Exception {
-        List<Outcome> sequential = new ArrayList<>();
+        List<Ending> sequential = new ArrayList<>();
         for (int k = 0; k < threads; k++) {
-            RunArgs args = runNumber(k);
-            RecordingHost host = hostNumber(k, args, RecordingHost.seeded(1000 + k));
-            sequential.add(new Outcome(host, args.runOn(host)));
+            sequential.add(callNumber(k, () -> { }));
         }
 
         CyclicBarrier allInside = new CyclicBarrier(threads);
         ExecutorService pool = Executors.newFixedThreadPool(threads);
         try {
-            List<Future<Outcome>> futures = new ArrayList<>();
+            List<Future<Ending>> futures = new ArrayList<>();
             for (int k = 0; k < threads; k++) {
                 int run = k;
-                futures.add(pool.submit(() -> {
-                    RunArgs args = runNumber(run);
-                    RecordingHost.Stream seeded = RecordingHost.seeded(1000 + run);
-                    RecordingHost host = hostNumber(run, args, number -> {
-                        if (number == 50) {
-                            rethrowing(() -> allInside.await(60, TimeUnit.SECONDS));
-                        }
-                        return seeded.draw(number);
-                    });
-                    return new Outcome(host, args.runOn(host));
-                }));
+                futures.add(pool.submit(
+                        () -> callNumber(run, () -> rethrowing(() -> allInside.await(60, TimeUnit.SECONDS)))));
             }
             for (int k = 0; k < threads; k++) {
-                Outcome concurrent = futures.get(k).get(120, TimeUnit.SECONDS);
-                assertArrayEquals(sequential.get(k).result, concurrent.result, "run " + k);
-                assertSameCalls(sequential.get(k).host, concurrent.host);
+                Ending alone = sequential.get(k);
+                Ending concurrent = futures.get(k).get(120, TimeUnit.SECONDS);
+                assertEquals(k % 4 == 3, alone.thrown != null, "run " + k + " alone ends as planned");
+                assertArrayEquals(alone.result, concurrent.result, "run " + k);
+                assertEquals(alone.thrown == null, concurrent.thrown == null, "run " + k + " threw");
+                assertSameCalls(alone.host, concurrent.host);
             }
         } finally {
             pool.shutdownNow();
@@ -92,15 +119,11 @@ class ThreadsAndNestingTest {
     private static final RunArgs OUTER = runNumber(5);
     private static final RunArgs INNER = runNumber(2);
 
-    private static RecordingHost outerHost(RecordingHost.Stream stream, RecordingHost.Evaluator evaluator) {
-        return new RecordingHost(stream, evaluator);
-    }
-
     private static RecordingHost.Evaluator outerObjective() {
         return RecordingHost.perDesign(OUTER.variableCount, RecordingHost::negativeSphere);
     }
 
-    /** Draw number or generation of the outer run at which the nested call is made. */
+    /** Called on entering each callback of the outer run: kind 'R' or 'E' and its number from 1. */
     private interface Nest {
         void at(char kind, int number) throws Throwable;
     }
@@ -109,7 +132,7 @@ class ThreadsAndNestingTest {
     private static RecordingHost nestingHost(Nest nest) {
         RecordingHost.Stream seeded = RecordingHost.seeded(55);
         RecordingHost.Evaluator objective = outerObjective();
-        return outerHost(number -> {
+        return new RecordingHost(number -> {
             rethrowing(() -> nest.at('R', number));
             return seeded.draw(number);
         }, (g, designs) -> {
@@ -135,7 +158,7 @@ class ThreadsAndNestingTest {
     @ParameterizedTest(name = "inside {0} number {1}")
     @CsvSource({"R, 1", "R, 137", "E, 1", "E, 4"})
     void aCallNestedInACallbackAndTheCallAroundItGetWhatEachGetsAlone(char kind, int number) {
-        RecordingHost outerAlone = outerHost(RecordingHost.seeded(55), outerObjective());
+        RecordingHost outerAlone = new RecordingHost(RecordingHost.seeded(55), outerObjective());
         double[] outerResult = OUTER.runOn(outerAlone);
         RecordingHost innerAlone = hostNumber(2, INNER, RecordingHost.seeded(66));
         double[] innerResult = INNER.runOn(innerAlone);
@@ -161,7 +184,7 @@ class ThreadsAndNestingTest {
     void callsNestedThreeDeepGetWhatEachGetsAlone(char kind, int number) {
         RecordingHost innerAlone = hostNumber(2, INNER, RecordingHost.seeded(66));
         double[] innerResult = INNER.runOn(innerAlone);
-        RecordingHost outerAlone = outerHost(RecordingHost.seeded(55), outerObjective());
+        RecordingHost outerAlone = new RecordingHost(RecordingHost.seeded(55), outerObjective());
         double[] outerResult = OUTER.runOn(outerAlone);
 
         // outer -> middle (a run like the outer one) -> inner
