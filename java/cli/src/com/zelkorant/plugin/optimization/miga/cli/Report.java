@@ -62,23 +62,23 @@ final class Report {
     }
 
     private void runTable(Experiment.Group group) {
-        out.printf(Locale.ROOT, "%8s %14s  %11s  %11s  %s%n", "seed", "best value", "generations", "evaluations", "stop");
+        out.printf(Locale.ROOT, "%8s%15s  %11s  %11s  %s%n", "seed", "best value", "generations", "evaluations", "stop");
         for (Experiment.Trial t : group.trials()) {
             Result r = t.result();
-            out.printf(Locale.ROOT, "%8d %s  %11d  %11d  %s%n", t.seed(), Numbers.table(r.bestValue()),
+            out.printf(Locale.ROOT, "%8d%s  %11d  %11d  %s%n", t.seed(), Numbers.table(r.bestValue()),
                     r.generations(), r.evaluations(), stopText(r.stopReason()));
         }
     }
 
     private void summaryHeader(String first) {
-        out.printf(Locale.ROOT, "%-12s %14s %14s %14s %14s %14s  %s%n", first, "median", "lower quartile",
+        out.printf(Locale.ROOT, "%-12s%15s%15s%15s%15s%15s  %s%n", first, "median", "lower quartile",
                 "upper quartile", "min", "max", "reached target");
     }
 
     private void summaryRow(String first, Experiment.Group group) {
         Summary s = group.summary();
         int reached = group.reachedTarget();
-        out.printf(Locale.ROOT, "%-12s %s %s %s %s %s  %s%n", first, Numbers.table(s.median()),
+        out.printf(Locale.ROOT, "%-12s%s%s%s%s%s  %s%n", first, Numbers.table(s.median()),
                 Numbers.table(s.lowerQuartile()), Numbers.table(s.upperQuartile()), Numbers.table(s.min()),
                 Numbers.table(s.max()), reached < 0 ? "-" : reached + " of " + group.trials().size());
     }
