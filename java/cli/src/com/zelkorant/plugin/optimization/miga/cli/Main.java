@@ -9,12 +9,13 @@ public final class Main {
     private Main() {}
 
     public static void main(String[] args) {
-        System.setProperty("java.awt.headless", "true");
         System.exit(execute(System.out, System.err, args));
     }
 
     /** Runs the command line with the given streams and returns its exit status. */
     public static int execute(PrintStream out, PrintStream err, String... args) {
+        // The charts are drawn off screen, with or without a display.
+        if (System.getProperty("java.awt.headless") == null) System.setProperty("java.awt.headless", "true");
         OptimizeCommand command = new OptimizeCommand();
         command.out = out;
         CommandLine line = new CommandLine(command);
