@@ -72,8 +72,8 @@ final class Progress implements GenerationListener {
             if (!result.history().isEmpty()) draw(bar(result.history().get(result.history().size() - 1)));
             out.println();
         } else if (!periodicLines) {
-            out.printf(Locale.ROOT, "%s: best %s after %d generations, %d evaluations (%s)%n", label,
-                    Numbers.compact(result.bestValue()), result.generations(), result.evaluations(),
+            out.printf(Locale.ROOT, "%s: best %s after %s, %s (%s)%n", label, Numbers.compact(result.bestValue()),
+                    Report.count(result.generations(), "generation"), Report.count(result.evaluations(), "evaluation"),
                     Report.stopText(result.stopReason()));
         }
         out.flush();

@@ -19,9 +19,10 @@ final class Report {
     void header(Experiment experiment) {
         OptimizeCommand c = command;
         String seeds = c.runs == 1 ? "seed " + c.seed : "seeds " + c.seed + ".." + (c.seed + c.runs - 1);
-        out.printf(Locale.ROOT, "%s in %d dimensions on [%s, %s]: %d islands of %d, %d generations, %s%n",
-                c.function.label(), c.dimensions, Numbers.compact(c.lowerBound()), Numbers.compact(c.upperBound()),
-                c.islands, c.population, c.generations, seeds);
+        out.printf(Locale.ROOT, "%s in %s on [%s, %s]: %s of %d, %s, %s%n",
+                c.function.label(), count(c.dimensions, "dimension"), Numbers.compact(c.lowerBound()),
+                Numbers.compact(c.upperBound()), count(c.islands, "island"), c.population,
+                count(c.generations, "generation"), seeds);
         String setting = experiment.comparedSetting();
         if (setting != null) {
             StringJoiner values = new StringJoiner(", ");
@@ -55,8 +56,9 @@ final class Report {
     }
 
     private void single(Result result) {
-        out.printf(Locale.ROOT, "%s: %d generations, %d evaluations, %.3f s%n", stopText(result.stopReason()),
-                result.generations(), result.evaluations(), result.elapsed().toNanos() / 1e9);
+        out.printf(Locale.ROOT, "%s: %s, %s, %.3f s%n", stopText(result.stopReason()),
+                count(result.generations(), "generation"), count(result.evaluations(), "evaluation"),
+                result.elapsed().toNanos() / 1e9);
         out.println("best design: " + design(result.bestDesign()));
         optimumLine("best value", result.bestValue(), command.function);
     }
@@ -88,6 +90,11 @@ final class Report {
         out.printf(Locale.ROOT, "%s %s; known optimum of %s: %s at %s, %s above it%n", what, Numbers.compact(value),
                 function.label(), Numbers.compact(function.optimumValue()), function.optimumText(),
                 Numbers.compact(value - function.optimumValue()));
+    }
+
+    /** A count and its noun, e.g. "1 generation" or "200 generations". */
+    static String count(long n, String noun) {
+        return n + " " + noun + (n == 1 ? "" : "s");
     }
 
     private static String design(double[] design) {

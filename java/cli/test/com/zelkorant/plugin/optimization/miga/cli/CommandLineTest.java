@@ -62,6 +62,21 @@ class CommandLineTest {
     }
 
     @Test
+    void withoutOptionsTheRunIsTenDimensionalRastriginOnTenIslandsOfFifty(@TempDir Path dir) throws Exception {
+        Path csv = dir.resolve("h.csv");
+        Cli.Outcome outcome = Cli.run("--generations", "1", "--csv", csv.toString());
+        assertEquals(0, outcome.status(), outcome::toString);
+        assertEquals("rastrigin in 10 dimensions on [-5.12, 5.12]: 10 islands of 50, 1 generation, seed 1",
+                outcome.outLines().get(0));
+        List<String> rows = java.nio.file.Files.readAllLines(csv);
+        assertEquals(2, rows.size());
+        assertEquals(15, rows.get(0).split(",").length, "ten island columns");
+        assertTrue(rows.get(1).startsWith("1,500,"), rows.get(1));
+        String design = outcome.outLines().get(2);
+        assertEquals(10, design.split(",").length, "ten variables: " + design);
+    }
+
+    @Test
     void helpShowsEveryOptionAndTheDefaultOfEverySetting() {
         Cli.Outcome outcome = Cli.run("--help");
         assertEquals(0, outcome.status(), outcome::toString);
