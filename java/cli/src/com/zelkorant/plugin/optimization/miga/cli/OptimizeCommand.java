@@ -43,7 +43,7 @@ public final class OptimizeCommand implements Callable<Integer> {
             "tournament", "threads", "time-limit", "target", "stall", "stall-tolerance", "max-evaluations");
 
     @Spec
-    CommandSpec spec;
+    CommandSpec commandSpec;
 
     @Option(names = "--function", paramLabel = "NAME", converter = FunctionConverter.class,
             completionCandidates = FunctionNames.class, defaultValue = "rastrigin",
@@ -180,7 +180,7 @@ public final class OptimizeCommand implements Callable<Integer> {
     @Override
     public Integer call() throws Exception {
         validate();
-        CompareSpec comparison = compare == null ? null : CompareSpec.parse(compare, spec.commandLine());
+        Comparison comparison = compare == null ? null : Comparison.parse(compare, commandSpec.commandLine());
         Experiment experiment = new Experiment(this, comparison == null ? null : comparison.setting(),
                 variants(comparison));
         Report report = new Report(this, out);
@@ -194,13 +194,13 @@ public final class OptimizeCommand implements Callable<Integer> {
     }
 
     /** The variants of this command that the comparison asks for, or this command alone. */
-    private List<Experiment.Variant> variants(CompareSpec comparison) {
+    private List<Experiment.Variant> variants(Comparison comparison) {
         List<Experiment.Variant> variants = new ArrayList<>();
         if (comparison == null) {
             variants.add(new Experiment.Variant(null, this));
             return variants;
         }
-        List<String> arguments = new ArrayList<>(spec.commandLine().getParseResult().originalArgs());
+        List<String> arguments = new ArrayList<>(commandSpec.commandLine().getParseResult().originalArgs());
         for (String value : comparison.values()) {
             List<String> variantArguments = new ArrayList<>(arguments);
             variantArguments.add("--" + comparison.setting() + "=" + value);
@@ -301,7 +301,7 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     private ParameterException invalid(String option, Object value, String why) {
         String text = value instanceof Double d ? Numbers.compact(d) : String.valueOf(value);
-        return new ParameterException(spec.commandLine(),
+        return new ParameterException(commandSpec.commandLine(),
                 "Invalid value for option '" + option + "': '" + text + "' " + why);
     }
 
