@@ -37,9 +37,9 @@ double minimumOf(const std::vector<double>& values) {
 // Each iteration is one whole run over the in-process host, timed, and then the same host
 // calls made by a replay, timed apart: the engine's own time is the difference. A second
 // replay makes the calls on the host's final class, inlined, which shows what the calls
-// through the interface add. Other work on
-// a shared machine only ever adds time, and a difference of two times is the more sensitive
-// to it, so the counters take the fastest run and the fastest replay, not the means.
+// through the interface add. Other work on a shared machine only ever adds time, and a
+// difference of two times is the more sensitive to it, so the counters take the fastest run
+// and the fastest replay, not the means.
 void engineBenchmark(benchmark::State& state, const Workload& workload) {
     const EngineArguments arguments(workload);
     const std::uint64_t seed = 1;
@@ -52,15 +52,14 @@ void engineBenchmark(benchmark::State& state, const Workload& workload) {
         InProcessHost host(seed, workload.variableCount);
         Clock::time_point start = Clock::now();
         sink += runEngine(arguments, host);
-        const double run = secondsSince(start);
-        state.SetIterationTime(run);
+        runSeconds.push_back(secondsSince(start));
+        state.SetIterationTime(runSeconds.back());
 
         state.PauseTiming();
         InProcessHost replayHost(seed, workload.variableCount);
         start = Clock::now();
         sink += replayHostCalls(record, replayHost);
         hostSeconds.push_back(secondsSince(start));
-        runSeconds.push_back(run);
 
         InProcessHost inlineHost(seed, workload.variableCount);
         start = Clock::now();
@@ -99,6 +98,7 @@ void peerBenchmark(benchmark::State& state, const Workload& workload) {
     state.counters["run ms"] = minimumOf(runSeconds) * 1e3;
     state.counters["evaluations"] = static_cast<double>(evaluations);
     state.counters["best"] = benchmark::Counter(bestSum, benchmark::Counter::kAvgIterations);
+    // The peer's allocations over its whole run, setup included, per generation.
     state.counters["allocs/gen"] = benchmark::Counter(allocationsSum, benchmark::Counter::kAvgIterations);
 }
 #endif
@@ -152,6 +152,9 @@ struct Figures {
 
 void printSummary(const SummaryReporter& reporter, const std::vector<Workload>& workloads) {
     const Figures base(reporter, workloads.front().name);
+#ifndef OZV_BENCH_PEER
+    std::printf("\nthe peer library was not found when this program was built: no peer figures\n");
+#endif
     std::printf("\nfastest run of all repetitions; own = engine - host, the engine's time less its host calls\n");
     std::printf("inline = the same host calls on the host's final class, inlined, instead of through the interface\n");
     std::printf("%-15s %10s %9s %9s %8s %10s %9s %9s %11s %9s\n", "workload", "draws", "engine ms", "host ms", "own ms",

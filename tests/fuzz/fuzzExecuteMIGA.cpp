@@ -20,6 +20,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <jni.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -180,7 +181,8 @@ struct Evaluations {
                                 " is no decoding");
                     continue;
                 }
-                const double estimate = std::nearbyint((value - lower) / resolution);
+                // A product that rounds past the largest double is an infinity: its field is the last or the first.
+                const double estimate = std::clamp(std::nearbyint((value - lower) / resolution), 0.0, steps);
                 bool decoded = false;
                 for (int step = -1; step <= 1 && !decoded; ++step) {
                     const double field = estimate + step;

@@ -15,10 +15,10 @@ import java.util.Locale;
 public final class HostOverhead {
     private HostOverhead() {}
 
-    static final int VARIABLES = 10;
-    static final int BITS = 16;
-    static final int POPULATION = 50;
-    static final int ISLANDS = 10;
+    // W's problem and islands are those of DrawCost.
+    static final int VARIABLES = DrawCost.VARIABLES;
+    static final int POPULATION = DrawCost.POPULATION;
+    static final int ISLANDS = DrawCost.ISLANDS;
     static final int WARM_UP_ROUNDS = 2;
 
     /** The standard workload: 10-variable Rastrigin on [-5.12, 5.12] in 16 bits a variable. */
@@ -28,7 +28,7 @@ public final class HostOverhead {
         int[] bits = new int[VARIABLES];
         Arrays.fill(lower, -5.12);
         Arrays.fill(upper, 5.12);
-        Arrays.fill(bits, BITS);
+        Arrays.fill(bits, DrawCost.BITS);
         return host.executeMIGA(VARIABLES, lower, upper, bits, POPULATION, ISLANDS, 1.0, 0.01, 0.1, 5,
                 generations, 1, 0.5);
     }
@@ -107,6 +107,8 @@ public final class HostOverhead {
                 recorded.totalDraws, gaps.length - 1);
 
         double[] overheads = new double[rounds];
+        long fastestRun = Long.MAX_VALUE;
+        long fastestFloor = Long.MAX_VALUE;
         for (int round = -WARM_UP_ROUNDS; round < rounds; round++) {
             long seed = round + 100;
             // Alternate which side goes first, so that a drift of the machine falls on both.
@@ -123,12 +125,18 @@ public final class HostOverhead {
             System.out.printf(Locale.ROOT, "%s %d: run %.1f ms, floor %.1f ms, overhead = run / floor = %.4f%n",
                     round < 0 ? "warm-up" : "round", round < 0 ? round + WARM_UP_ROUNDS + 1 : round + 1,
                     run / 1e6, floor / 1e6, overhead);
-            if (round >= 0) overheads[round] = overhead;
+            if (round >= 0) {
+                overheads[round] = overhead;
+                fastestRun = Math.min(fastestRun, run);
+                fastestFloor = Math.min(fastestFloor, floor);
+            }
         }
         Arrays.sort(overheads);
         double median = rounds % 2 == 1 ? overheads[rounds / 2]
                 : (overheads[rounds / 2 - 1] + overheads[rounds / 2]) / 2;
         System.out.printf(Locale.ROOT, "overhead = run / floor: median %.4f, range %.4f .. %.4f over %d rounds%n",
                 median, overheads[0], overheads[rounds - 1], rounds);
+        // Other work on the machine only adds time: the fastest of each side is the least disturbed.
+        System.out.printf(Locale.ROOT, "fastest run / fastest floor: %.4f%n", (double) fastestRun / fastestFloor);
     }
 }
