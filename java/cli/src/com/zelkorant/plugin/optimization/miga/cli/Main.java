@@ -1,23 +1,35 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
+import com.zelkorant.plugin.optimization.miga.StopSignal;
 import java.io.PrintStream;
 import java.io.PrintWriter;
 import picocli.CommandLine;
 
-/** The entry point of ./run: exit status 0 on success, 2 for a bad option or value, 1 for a failed run. */
+/**
+ * The entry point of ./run: exit status 0 on success, 2 for a bad option or value, 1 for a
+ * failed run, 130 for a run that Ctrl-C cancelled.
+ */
 public final class Main {
     private Main() {}
 
     public static void main(String[] args) {
-        System.exit(execute(System.out, System.err, args));
+        StopSignal stop = new StopSignal();
+        Interruption.install(stop);
+        System.exit(execute(System.out, System.err, stop, args));
     }
 
     /** Runs the command line with the given streams and returns its exit status. */
     public static int execute(PrintStream out, PrintStream err, String... args) {
+        return execute(out, err, new StopSignal(), args);
+    }
+
+    /** Runs the command line with the given streams; stopping the signal cancels it as Ctrl-C does. */
+    static int execute(PrintStream out, PrintStream err, StopSignal stop, String... args) {
         // The charts are drawn off screen, with or without a display.
         if (System.getProperty("java.awt.headless") == null) System.setProperty("java.awt.headless", "true");
         OptimizeCommand command = new OptimizeCommand();
         command.out = out;
+        command.stop = stop;
         CommandLine line = new CommandLine(command);
         // As usual on command lines, the last of a repeated option wins.
         line.setOverwrittenOptionsAllowed(true);

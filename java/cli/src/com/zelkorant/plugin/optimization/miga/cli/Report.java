@@ -36,6 +36,12 @@ final class Report {
             single(experiment.groups.get(0).trials().get(0).result());
             return;
         }
+        if (experiment.cancelled()) {
+            int reported = 0;
+            for (Experiment.Group group : experiment.groups) reported += group.trials().size();
+            out.printf(Locale.ROOT, "cancelled: %d of %d runs reported, the rest skipped%n", reported,
+                    experiment.total());
+        }
         String setting = experiment.comparedSetting();
         if (setting == null) {
             Experiment.Group group = experiment.groups.get(0);
