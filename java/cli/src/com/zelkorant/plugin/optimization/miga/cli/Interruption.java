@@ -19,10 +19,10 @@ final class Interruption {
     private Interruption() {}
 
     /**
-     * Installs the handler; false when this JVM cannot handle SIGINT, for instance when it
-     * was started with SIGINT ignored (then Ctrl-C does not reach it anyway).
+     * Installs the handler, unless this JVM cannot handle SIGINT: for instance when it was
+     * started with SIGINT ignored, so that Ctrl-C does not reach it anyway.
      */
-    static boolean install(StopSignal stop) {
+    static void install(StopSignal stop) {
         try {
             Class<?> signalClass = Class.forName("sun.misc.Signal");
             Class<?> handlerClass = Class.forName("sun.misc.SignalHandler");
@@ -41,9 +41,8 @@ final class Interruption {
             Object interrupt = signalClass.getConstructor(String.class).newInstance("INT");
             Method handle = signalClass.getMethod("handle", signalClass, handlerClass);
             handle.invoke(null, interrupt, handler);
-            return true;
         } catch (ReflectiveOperationException | RuntimeException | LinkageError e) {
-            return false;
+            // Ctrl-C keeps the JVM's own action: it ends the command at once.
         }
     }
 }

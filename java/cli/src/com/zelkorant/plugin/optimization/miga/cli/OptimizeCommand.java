@@ -36,8 +36,8 @@ import picocli.CommandLine.Spec;
             "  ./run --compare 'population=20,50,100' --runs 5 --target 0.01 --plot p.svg",
             "",
             "Ctrl-C stops the run within its current generation and reports the generations before it as "
-                    + "cancelled, with its files; with "
-                    + "--runs or --compare the runs after it are skipped. A second Ctrl-C quits at once.",
+                    + "cancelled, with its files; with --runs or --compare the runs after it are skipped. A second "
+                    + "Ctrl-C quits at once.",
             "",
             "Exit status: 0 on success, 2 for a bad option or value, 1 when the run fails, 130 when Ctrl-C "
                     + "cancelled it."})
