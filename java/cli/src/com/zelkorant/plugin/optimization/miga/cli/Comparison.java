@@ -6,9 +6,9 @@ import picocli.CommandLine;
 import picocli.CommandLine.ParameterException;
 
 /** The argument of --compare: one setting and the values to try, e.g. population=20,50,100. */
-record CompareSpec(String setting, List<String> values) {
+record Comparison(String setting, List<String> values) {
 
-    static CompareSpec parse(String text, CommandLine line) {
+    static Comparison parse(String text, CommandLine line) {
         int equals = text.indexOf('=');
         String setting = equals < 0 ? text.trim() : text.substring(0, equals).trim();
         if (setting.startsWith("--")) setting = setting.substring(2);
@@ -22,7 +22,7 @@ record CompareSpec(String setting, List<String> values) {
         if (!OptimizeCommand.COMPARABLE.contains(setting)) {
             throw invalid(line, text, "does not name a setting of a run such as population, islands or mutation");
         }
-        return new CompareSpec(setting, List.copyOf(values));
+        return new Comparison(setting, List.copyOf(values));
     }
 
     private static ParameterException invalid(CommandLine line, String text, String why) {
