@@ -9,7 +9,8 @@
 //     broken host promise that really happened, OutOfMemoryError only where one was staged;
 //   - no JNI misuse (nothing but releases, deletes and exception checks while an exception
 //     is pending), every borrowed element set released once with JNI_ABORT, the argument
-//     arrays unchanged, and no local reference alive but the result.
+//     arrays unchanged, never more than the 16 local references the JNI guarantees, and no
+//     local reference alive but the result.
 // Work is capped per input: runs the library would accept with more than a small batch are
 // skipped, and the host throws once a draw or evaluation budget is spent, so that huge
 // arguments still reach the argument checks without making an execution slow.
@@ -30,6 +31,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 extern "C" JNIEXPORT jdoubleArray JNICALL Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGA(
@@ -48,8 +50,11 @@ constexpr long designLimit = 1 << 12;      // populationSize × islandCount of a
 constexpr double inf = std::numeric_limits<double>::infinity();
 const double quietNaN = std::numeric_limits<double>::quiet_NaN();
 
+// The input of the call under way, written out when a promise breaks.
+std::string currentInput;
+
 [[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "boundary promise broken: %s\n", what.c_str());
+    std::fprintf(stderr, "boundary promise broken: %s\n%s", what.c_str(), currentInput.c_str());
     std::abort();
 }
 
@@ -180,12 +185,12 @@ struct Evaluations {
                                 " is no decoding");
                     continue;
                 }
+                // The nearest fields, and the last one, whose product may overflow to an infinity.
                 const double estimate = std::nearbyint((value - lower) / resolution);
+                const double fields[] = {estimate - 1.0, estimate, estimate + 1.0, steps};
                 bool decoded = false;
-                for (int step = -1; step <= 1 && !decoded; ++step) {
-                    const double field = estimate + step;
-                    decoded = field >= 0.0 && field <= steps && sameBits(value, field * resolution + lower);
-                }
+                for (double field : fields)
+                    decoded |= field >= 0.0 && field <= steps && sameBits(value, field * resolution + lower);
                 require(decoded, "design value " + std::to_string(value) + " of variable " + std::to_string(i) +
                                      " is no field of its bounds");
             }
@@ -275,6 +280,46 @@ Input decode(FuzzedDataProvider& in) {
     return x;
 }
 
+std::string text(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+template <typename T>
+std::string list(const Array& array, const std::vector<T>& values) {
+    if (!array.present) return "null";
+    std::string out = "{";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if constexpr (std::is_same_v<T, double>)
+            out += (i ? ", " : "") + text(values[i]);
+        else
+            out += (i ? ", " : "") + std::to_string(values[i]);
+    }
+    return out + "}";
+}
+
+std::string describe(const Input& x) {
+    const fake::Plan& p = x.plan;
+    std::string out = "executeMIGA(variableCount " + std::to_string(x.variableCount) + ", lowerBounds " +
+                      list(x.lower, x.lower.doubles) + ", upperBounds " + list(x.upper, x.upper.doubles) +
+                      ", bitsPerVariable " + list(x.bits, x.bits.ints) + ", populationSize " +
+                      std::to_string(x.populationSize) + ", islandCount " + std::to_string(x.islandCount) +
+                      ", crossoverRate " + text(x.crossoverRate) + ", mutationRate " + text(x.mutationRate) +
+                      ", migrationRate " + text(x.migrationRate) + ", migrationInterval " +
+                      std::to_string(x.migrationInterval) + ", generationCount " + std::to_string(x.generationCount) +
+                      ", eliteSize " + std::to_string(x.eliteSize) + ", relativeTournamentSize " +
+                      text(x.relativeTournamentSize) + ")\n";
+    out += "plan: throwAtDraw " + std::to_string(p.throwAtDraw) + ", throwAtEvaluation " +
+           std::to_string(p.throwAtEvaluation) + ", nullFitnessAt " + std::to_string(p.nullFitnessAt) +
+           ", failNewDoubleArrayAt " + std::to_string(p.failNewDoubleArrayAt) + ", failElementsAt " +
+           std::to_string(p.failElementsAt) + ", failFindClassAt " + std::to_string(p.failFindClassAt) +
+           ", lengthChange " + std::to_string(x.lengthChange) + " at " + std::to_string(x.lengthChangeAt) + "\n";
+    out += "fitness values " + list(Array{}, x.fitness) + "; first draws " + list(Array{}, x.stream) +
+           " then xorshift from " + std::to_string(x.streamSeed) + "\n";
+    return out;
+}
+
 // Whether the library would run these arguments, and then whether the run is small enough.
 enum class Admission { Rejected, Small, TooLarge };
 
@@ -320,6 +365,7 @@ void checkCall(const Input& x, Admission admission, fake::FakeJni& jni, jdoubleA
     if (arguments[2]) require(jni.ints(arguments[2]) == x.bits.ints, "bitsPerVariable changed");
 
     const std::vector<jobject> live = jni.liveLocalRefs();
+    require(jni.peakLocalRefs <= 16, std::to_string(jni.peakLocalRefs) + " local references alive at once");
     if (result) {
         require(live.size() == 1 && live.front() == result, "local references alive besides the result");
         require(admission == Admission::Small, "a result for arguments that the checks reject");
@@ -382,6 +428,7 @@ jarray makeArray(fake::FakeJni& jni, const Array& array, bool ints) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     Input x = decode(in);
+    currentInput = describe(x);
     const Admission admission = admit(x);
     if (admission == Admission::TooLarge) return -1;
 
