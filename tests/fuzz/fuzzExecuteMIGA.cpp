@@ -74,6 +74,7 @@ int pickInt(FuzzedDataProvider& in, int smallMax) {
         case 0: return special[in.ConsumeIntegralInRange<std::size_t>(0, std::size(special) - 1)];
         case 1: return in.ConsumeIntegral<int>();
         case 2: return -in.ConsumeIntegralInRange(0, smallMax);
+        case 3: return in.ConsumeIntegralInRange(0, 64 * smallMax);
         default: return in.ConsumeIntegralInRange(0, smallMax);
     }
 }
