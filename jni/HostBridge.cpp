@@ -57,13 +57,13 @@ void HostBridge::evaluateGeneration(const double* designBuffer, double* fitnessB
     if (!fitness) {
         deleteLocalRefs(hostClass, designs, nullptr);
         throw HostReplyFailure("evaluateGeneration returned null; expected " + std::to_string(count) +
-                         " fitness values");
+                               " fitness values");
     }
     const jsize returned = env->GetArrayLength(fitness);
     if (returned < count) {
         deleteLocalRefs(hostClass, designs, fitness);
         throw HostReplyFailure("evaluateGeneration returned " + std::to_string(returned) +
-                         " fitness values for " + std::to_string(count) + " designs");
+                               " fitness values for " + std::to_string(count) + " designs");
     }
     env->GetDoubleArrayRegion(fitness, 0, count, fitnessBuffer);
     abortIfPending(hostClass, designs, fitness);

@@ -31,8 +31,8 @@ struct MGA {
     std::vector<double> designBuffer;
     std::vector<double> fitnessBuffer;
     std::optional<MigrationRing> ring;  // built with the islands when the run migrates
-    Host* host;                 // not owned
-    RandomSource randomSource;  // every island draws from this one
+    Host* host;                         // not owned
+    RandomSource randomSource;          // every island draws from this one
 
     explicit MGA(Host* host);
     // Islands point at randomSource, so the engine stays where it was built.

@@ -2,8 +2,8 @@
 // exception or a broken host promise at a chosen point must end the call with exactly one
 // pending exception, null returned, everything borrowed released and no host call after it.
 
-#include "ScriptedHost.h"
 #include "EntryPoint.h"
+#include "ScriptedHost.h"
 
 #include <gtest/gtest.h>
 
