@@ -2,8 +2,10 @@
 // chooses the thirteen arguments, the host's random stream, its fitness values, and where the
 // host throws, returns a null or short fitness array, or fails an allocation. After every
 // call the boundary's promises are checked and any broken one aborts with a report:
+//   - every batch holds decoded designs: each value a whole Gray field times its variable's
+//     resolution plus its lower bound, bit for bit;
 //   - exactly one of a result or a pending exception, and the result holds variableCount
-//     values: the design of a batch entry that received the highest fitness of the run;
+//     values: the first design that received the highest fitness of the run;
 //   - an exception names its cause: the host's own (the very one it threw, with no host call
 //     after it), IllegalArgumentException before any host call, IllegalStateException for a
 //     broken host promise that really happened, OutOfMemoryError only where one was staged;
@@ -15,6 +17,7 @@
 // skipped, and the host throws once a draw or evaluation budget is spent, so that huge
 // arguments still reach the argument checks without making an execution slow.
 
+#include "EntryPoint.h"
 #include "FakeJni.h"
 #include "mga/checkRunArguments.h"
 
@@ -34,12 +37,6 @@
 #include <type_traits>
 #include <vector>
 
-extern "C" JNIEXPORT jdoubleArray JNICALL Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGA(
-    JNIEnv* env, jobject host, jint variableCount, jdoubleArray lowerBounds, jdoubleArray upperBounds,
-    jintArray bitsPerVariable, jint populationSize, jint islandCount, jdouble crossoverRate, jdouble mutationRate,
-    jdouble migrationRate, jint migrationInterval, jint generationCount, jint eliteSize,
-    jdouble relativeTournamentSize);
-
 namespace {
 
 constexpr long drawBudget = 20000;         // the host throws at this draw at the latest
@@ -50,11 +47,15 @@ constexpr long designLimit = 1 << 12;      // populationSize × islandCount of a
 constexpr double inf = std::numeric_limits<double>::infinity();
 const double quietNaN = std::numeric_limits<double>::quiet_NaN();
 
+struct Input;
+std::string describe(const Input& x);
+
 // The input of the call under way, written out when a promise breaks.
-std::string currentInput;
+const Input* currentInput = nullptr;
 
 [[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "boundary promise broken: %s\n%s", what.c_str(), currentInput.c_str());
+    std::fprintf(stderr, "boundary promise broken: %s\n%s", what.c_str(),
+                 currentInput ? describe(*currentInput).c_str() : "");
     std::abort();
 }
 
@@ -429,7 +430,7 @@ jarray makeArray(fake::FakeJni& jni, const Array& array, bool ints) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     Input x = decode(in);
-    currentInput = describe(x);
+    currentInput = &x;
     const Admission admission = admit(x);
     if (admission == Admission::TooLarge) return -1;
 
@@ -491,6 +492,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         x.islandCount, x.crossoverRate, x.mutationRate, x.migrationRate, x.migrationInterval, x.generationCount,
         x.eliteSize, x.relativeTournamentSize);
     checkCall(x, admission, jni, result, arguments, seen, lastDraw);
+    currentInput = nullptr;
 #ifdef OZV_FUZZ_OUTCOMES
     std::fprintf(stderr, "outcome %s %s\n", result ? "result" : jni.pending->className.c_str(),
                  result ? "" : jni.pending->message.substr(0, 40).c_str());
