@@ -191,8 +191,10 @@ struct Evaluations {
                 const double estimate = std::nearbyint((value - lower) / resolution);
                 const double fields[] = {estimate - 1.0, estimate, estimate + 1.0, steps};
                 bool decoded = false;
-                for (double field : fields)
+                for (double field : fields) {
+                    field += 0.0;  // the field is a whole number converted from an unsigned one: never -0
                     decoded |= field >= 0.0 && field <= steps && sameBits(value, field * resolution + lower);
+                }
                 require(decoded, "design value " + std::to_string(value) + " of variable " + std::to_string(i) +
                                      " is no field of its bounds");
             }
