@@ -32,7 +32,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -318,6 +317,9 @@ std::string describe(const Input& x) {
            std::to_string(p.throwAtEvaluation) + ", nullFitnessAt " + std::to_string(p.nullFitnessAt) +
            ", failNewDoubleArrayAt " + std::to_string(p.failNewDoubleArrayAt) + ", failElementsAt " +
            std::to_string(p.failElementsAt) + ", failFindClassAt " + std::to_string(p.failFindClassAt) +
+           (p.newDoubleArrayRaises ? "" : ", NewDoubleArray fails silently") +
+           (p.elementsRaise ? "" : ", elements fail silently") + (p.noRandomNumber ? ", no randomNumber" : "") +
+           (p.noEvaluateGeneration ? ", no evaluateGeneration" : "") +
            ", lengthChange " + std::to_string(x.lengthChange) + " at " + std::to_string(x.lengthChangeAt) + "\n";
     out += "fitness values " + list(Array{}, x.fitness) + "; first draws " + list(Array{}, x.stream) +
            " then xorshift from " + std::to_string(x.streamSeed) + "\n";
