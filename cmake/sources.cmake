@@ -4,18 +4,12 @@
 get_filename_component(OZV_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 # The engine: the optimiser and its random source. No JNI below this line.
+# The optimiser is a template on its host's type, defined in mga/*.ipp; engine.cpp
+# instantiates it for the host interface.
 set(OZV_ENGINE_SOURCES
-  ${OZV_SOURCE_ROOT}/mga/Island.cpp
-  ${OZV_SOURCE_ROOT}/mga/MGA.cpp
-  ${OZV_SOURCE_ROOT}/mga/MigrationRing.cpp
+  ${OZV_SOURCE_ROOT}/mga/engine.cpp
   ${OZV_SOURCE_ROOT}/mga/checkRunArguments.cpp
-  ${OZV_SOURCE_ROOT}/mga/crossover.cpp
-  ${OZV_SOURCE_ROOT}/mga/javaText.cpp
-  ${OZV_SOURCE_ROOT}/mga/migration.cpp
-  ${OZV_SOURCE_ROOT}/mga/mutation.cpp
-  ${OZV_SOURCE_ROOT}/mga/ranking.cpp
-  ${OZV_SOURCE_ROOT}/mga/selection.cpp
-  ${OZV_SOURCE_ROOT}/mga/setup.cpp)
+  ${OZV_SOURCE_ROOT}/mga/javaText.cpp)
 
 # The boundary: the two native methods and the bridge to the host's callbacks.
 set(OZV_JNI_SOURCES

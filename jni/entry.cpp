@@ -5,7 +5,7 @@
 
 #include "jni/HostAbort.h"
 #include "jni/HostBridge.h"
-#include "mga/MGA.h"
+#include "mga/MGA.ipp"
 #include "mga/RunFailure.h"
 #include "mga/checkRunArguments.h"
 
@@ -101,9 +101,10 @@ jdoubleArray executeMIGA(JNIEnv* env, jobject host, RunArguments arguments, jdou
     }
 
     // Declared in this order so that the arrays are released first, then the engine goes,
-    // then the bridge that it points to.
+    // then the bridge that it points to. The engine is instantiated on the bridge's final
+    // class, so its host calls bind directly.
     HostBridge bridge(env, host, arguments.variableCount);
-    std::optional<MGA> engine;
+    std::optional<BasicMGA<HostBridge>> engine;
     BorrowedArrays arrays(env, lowerBounds, upperBounds, bitsPerVariable);
     arguments.lowerBounds = arrays.lowerBounds;
     arguments.upperBounds = arrays.upperBounds;

@@ -15,7 +15,11 @@ namespace ozv {
 // every individual's genes at full length, the ranking candidates and the cut points. After
 // that nothing of it grows or shrinks; individuals are copied into existing storage, and
 // sorting and shuffling only exchange them.
-struct Island {
+//
+// HostType is the engine's host type, as for BasicRandomSource. The member functions are
+// defined in Island.ipp.
+template <typename HostType>
+struct BasicIsland {
     int index = 0;        // position in the engine's islands; selects its block of the batch
     int islandCount = 0;  // islands of the run; migration needs two or more
     int populationSize = 0;
@@ -41,7 +45,7 @@ struct Island {
     std::vector<Individual> nextPopulation;
     std::vector<Individual> candidates;  // ranking: the archive, then the generation's best
     std::vector<int> cutPoints;          // crossover: the first crossoverPoints of bitOrder, sorted
-    RandomSource* randomSource = nullptr;  // the engine's; not owned
+    BasicRandomSource<HostType>* randomSource = nullptr;  // the engine's; not owned
 
     // Gives a copy of the template its place and all of its storage. Calls no host.
     void allocate(int islandIndex, int islands);
@@ -79,5 +83,8 @@ struct Island {
 private:
     void randomise(Individual& individual);
 };
+
+using Island = BasicIsland<Host>;
+extern template struct BasicIsland<Host>;  // instantiated in engine.cpp
 
 }  // namespace ozv

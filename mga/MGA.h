@@ -16,9 +16,14 @@ namespace ozv {
 // the best individual ever seen and the two buffers of the batch evaluation, in which the
 // design of individual k of island i starts at (i * populationSize + k) * variableCount and
 // its fitness is at i * populationSize + k.
-struct MGA {
-    std::vector<Island> islands;
-    Island templateIsland;
+//
+// HostType is the host's type, as for BasicRandomSource: Host, or a final host class whose
+// calls the engine then makes directly. The member functions are defined in MGA.ipp, which
+// brings the whole engine; engine.cpp instantiates it for Host.
+template <typename HostType>
+struct BasicMGA {
+    std::vector<BasicIsland<HostType>> islands;
+    BasicIsland<HostType> templateIsland;
     double bestFitness = -DBL_MAX;
     Individual bestIndividual;
     std::vector<double> bestDesign;
@@ -30,14 +35,14 @@ struct MGA {
     int residentCount = 0;
     std::vector<double> designBuffer;
     std::vector<double> fitnessBuffer;
-    std::optional<MigrationRing> ring;  // built with the islands when the run migrates
-    Host* host;                         // not owned
-    RandomSource randomSource;          // every island draws from this one
+    std::optional<BasicMigrationRing<HostType>> ring;  // built with the islands when the run migrates
+    HostType* host;                                    // not owned
+    BasicRandomSource<HostType> randomSource;          // every island draws from this one
 
-    explicit MGA(Host* host);
+    explicit BasicMGA(HostType* host);
     // Islands point at randomSource, so the engine stays where it was built.
-    MGA(const MGA&) = delete;
-    MGA& operator=(const MGA&) = delete;
+    BasicMGA(const BasicMGA&) = delete;
+    BasicMGA& operator=(const BasicMGA&) = delete;
 
     // Takes the host's settings; the arguments must have passed checkRunArguments.
     void setup(const RunArguments& arguments);
@@ -51,5 +56,8 @@ struct MGA {
     // False until some island's best has had a fitness greater than -DBL_MAX.
     bool hasBestDesign() const { return bestFitness > -DBL_MAX; }
 };
+
+using MGA = BasicMGA<Host>;
+extern template struct BasicMGA<Host>;  // instantiated in engine.cpp
 
 }  // namespace ozv

@@ -10,7 +10,9 @@ namespace ozv {
 // A random ring through all islands, built anew for every migration. order is a permutation
 // of the island indices without a fixed point; the ring runs order[0] -> order[1] -> … ->
 // order[ringSize-1] -> order[0], and destination[j] is the island that island j sends to.
-struct MigrationRing {
+// The member functions are defined in MigrationRing.ipp.
+template <typename HostType>
+struct BasicMigrationRing {
     // Consecutive rejected exchanges after which the host's numbers are taken to be unable
     // ever to form a ring.
     static constexpr int maxRejectedAttempts = 1000000;
@@ -18,13 +20,13 @@ struct MigrationRing {
     std::vector<int> cells;  // destination, then order: one allocation of 2 * ringSize
     int* destination;
     int ringSize;
-    RandomSource randomSource;
+    BasicRandomSource<HostType> randomSource;
     int* order;
 
     // The storage of a ring for n >= 2 islands; no ring yet.
-    MigrationRing(int n, Host* host);
-    MigrationRing(const MigrationRing&) = delete;
-    MigrationRing& operator=(const MigrationRing&) = delete;
+    BasicMigrationRing(int n, HostType* host);
+    BasicMigrationRing(const BasicMigrationRing&) = delete;
+    BasicMigrationRing& operator=(const BasicMigrationRing&) = delete;
 
     // A new ring: order 0 -> 1 -> … -> ringSize-1 -> 0, then scrambled once.
     void form();
@@ -32,5 +34,8 @@ struct MigrationRing {
     // passes * ringSize accepted exchanges of two entries of order, then destination rebuilt.
     void scramble(int passes);
 };
+
+using MigrationRing = BasicMigrationRing<Host>;
+extern template struct BasicMigrationRing<Host>;  // instantiated in engine.cpp
 
 }  // namespace ozv

@@ -11,10 +11,14 @@ namespace ozv {
 // Every random number of a run is one call of the host's randomNumber(). The source keeps no
 // generator state, so any number of sources bound to one host read one and the same host
 // stream, and a host with a fixed stream reproduces a run draw for draw.
-struct RandomSource {
-    Host* host;  // not owned
+//
+// HostType is Host or a final class derived from it: on a final host the calls bind
+// directly and may be inlined; on Host they go through the interface.
+template <typename HostType>
+struct BasicRandomSource {
+    HostType* host;  // not owned
 
-    explicit RandomSource(Host* host) : host(host) {}
+    explicit BasicRandomSource(HostType* host) : host(host) {}
 
     // The host's number as it came, unchecked: callers only compare it with a rate.
     double uniform() { return host->randomNumber(); }
@@ -45,5 +49,7 @@ private:
                          "; random numbers must lie in [0, 1)");
     }
 };
+
+using RandomSource = BasicRandomSource<Host>;
 
 }  // namespace ozv

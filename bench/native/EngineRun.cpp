@@ -3,7 +3,7 @@
 #include "InProcessHost.h"
 #include "allocationCount.h"
 
-#include "mga/MGA.h"
+#include "mga/MGA.ipp"
 #include "mga/checkRunArguments.h"
 
 #include <stdexcept>
@@ -32,12 +32,23 @@ EngineArguments::EngineArguments(const Workload& workload)
         throw std::invalid_argument(workload.name + ": " + error);
 }
 
-double runEngine(const EngineArguments& engineArguments, ozv::Host& host) {
-    ozv::MGA engine(&host);
+namespace {
+
+template <typename HostType>
+double run(const EngineArguments& engineArguments, HostType& host) {
+    ozv::BasicMGA<HostType> engine(&host);
     engine.setup(engineArguments.arguments);
     engine.createIslands();
     engine.run();
     return engine.bestDesign.front();
+}
+
+}  // namespace
+
+double runEngine(const EngineArguments& engineArguments, InProcessHost& host) { return run(engineArguments, host); }
+
+double runEngineThroughInterface(const EngineArguments& engineArguments, ozv::Host& host) {
+    return run(engineArguments, host);
 }
 
 namespace {
@@ -96,7 +107,7 @@ RunRecord recordRun(const EngineArguments& engineArguments, std::uint64_t seed) 
     RunRecord record;
     RecordingHost host(seed, engineArguments, record);
     {
-        ozv::MGA engine(&host);
+        ozv::BasicMGA<RecordingHost> engine(&host);
         engine.setup(engineArguments.arguments);
         engine.createIslands();
         engine.run();

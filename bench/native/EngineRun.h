@@ -23,9 +23,14 @@ struct EngineArguments {
     EngineArguments& operator=(const EngineArguments&) = delete;
 };
 
-// One whole run, from the engine's construction to its last generation. Returns the best
-// design's first value, so that nothing of the run can be left out.
-double runEngine(const EngineArguments& engineArguments, ozv::Host& host);
+class InProcessHost;
+
+// One whole run, from the engine's construction to its last generation, of the engine
+// instantiated on the in-process host's final class. Returns the best design's first value,
+// so that nothing of the run can be left out.
+double runEngine(const EngineArguments& engineArguments, InProcessHost& host);
+// The same run of the engine instantiated on the host interface, as the engine tests run it.
+double runEngineThroughInterface(const EngineArguments& engineArguments, ozv::Host& host);
 
 // What a run of the in-process host with this seed asks of its host, and what it allocates.
 struct RunRecord {
@@ -46,7 +51,6 @@ double replayHostCalls(const RunRecord& record, ozv::Host& host);
 
 // The same calls made on the final class itself, which the compiler inlines: the difference
 // to replayHostCalls is what calling through the interface costs.
-class InProcessHost;
 double replayHostCallsInline(const RunRecord& record, InProcessHost& host);
 
 }  // namespace ozv::bench

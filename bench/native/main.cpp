@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -34,16 +35,28 @@ double minimumOf(const std::vector<double>& values) {
     return values.empty() ? NAN : *std::min_element(values.begin(), values.end());
 }
 
-// Each iteration is one whole run over the in-process host, timed, and then the same host
-// calls made by a replay, timed apart: the engine's own time is the difference. A second
-// replay makes the calls on the host's final class, inlined, which shows what the calls
-// through the interface add. Other work on a shared machine only ever adds time, and a
+// Each iteration is one whole run of the engine instantiated on the in-process host, timed,
+// and then the same host calls made by two replays, timed apart: one on the host's final
+// class, inlined as the engine's own calls are, and one through the interface, which shows
+// what the calls through it would add. The engine's own time is the run's less the inlined
+// replay's. Before the iterations, the run is checked against the engine on the interface:
+// the same best value and the host's stream left at the same place. Other work on a shared machine only ever adds time, and a
 // difference of two times is the more sensitive to it, so the counters take the fastest run
 // and the fastest replay, not the means.
 void engineBenchmark(benchmark::State& state, const Workload& workload) {
     const EngineArguments arguments(workload);
     const std::uint64_t seed = 1;
     const RunRecord record = recordRun(arguments, seed);
+    {
+        InProcessHost direct(seed, workload.variableCount);
+        InProcessHost throughInterface(seed, workload.variableCount);
+        const double best = runEngine(arguments, direct);
+        const double interfaceBest = runEngineThroughInterface(arguments, throughInterface);
+        if (std::bit_cast<std::uint64_t>(best) != std::bit_cast<std::uint64_t>(interfaceBest) || direct.randomNumber() != throughInterface.randomNumber()) {
+            state.SkipWithError("the engine on the host's class and on the interface ran differently");
+            return;
+        }
+    }
     std::vector<double> runSeconds;
     std::vector<double> hostSeconds;
     std::vector<double> inlineHostSeconds;
@@ -70,7 +83,7 @@ void engineBenchmark(benchmark::State& state, const Workload& workload) {
     benchmark::DoNotOptimize(sink);
     const auto draws = static_cast<double>(record.draws);
     state.counters["draws"] = draws;
-    const double own = minimumOf(runSeconds) - minimumOf(hostSeconds);
+    const double own = minimumOf(runSeconds) - minimumOf(inlineHostSeconds);
     state.counters["run ms"] = minimumOf(runSeconds) * 1e3;
     state.counters["host ms"] = minimumOf(hostSeconds) * 1e3;
     state.counters["inline host ms"] = minimumOf(inlineHostSeconds) * 1e3;
@@ -145,7 +158,7 @@ struct Figures {
           engineMs(reporter.least("engine/" + name, "run ms")),
           hostMs(reporter.least("engine/" + name, "host ms")),
           inlineHostMs(reporter.least("engine/" + name, "inline host ms")),
-          ownMs(engineMs - hostMs),
+          ownMs(engineMs - inlineHostMs),
           allocationsPerGeneration(reporter.least("engine/" + name, "allocs/gen")),
           peerMs(reporter.least("peer/" + name, "run ms")) {}
 };
@@ -155,8 +168,9 @@ void printSummary(const SummaryReporter& reporter, const std::vector<Workload>& 
 #ifndef OZV_BENCH_PEER
     std::printf("\nthe peer library was not found when this program was built: no peer figures\n");
 #endif
-    std::printf("\nfastest run of all repetitions; own = engine - host, the engine's time less its host calls\n");
-    std::printf("inline = the same host calls on the host's final class, inlined, instead of through the interface\n");
+    std::printf("\nfastest run of all repetitions; host = the run's host calls replayed through the interface\n");
+    std::printf("inline = the same host calls on the host's final class, inlined, as the engine makes them\n");
+    std::printf("own = engine - inline, the engine's time less its host calls\n");
     std::printf("%-15s %10s %9s %9s %8s %10s %9s %9s %11s %9s\n", "workload", "draws", "engine ms", "host ms", "own ms",
                 "own ns/dr", "allocs/g", "peer ms", "engine/peer", "inline ms");
     for (const Workload& workload : workloads) {

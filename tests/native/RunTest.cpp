@@ -4,6 +4,7 @@
 
 #include "ScriptedHost.h"
 #include "WholeRun.h"
+#include "mga/RunFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,68 @@ TEST(Run, TheSameStreamReproducesTheRunCallForCall) {
     const Outcome other = runWithSeed(100);
     EXPECT_FALSE(scripted::sameCalls(first.calls, other.calls)) << "the log does not depend on the stream";
 }
+
+// The engine instantiated on the host's own final class, whose calls bind directly, against
+// the engine on the interface: the same calls in the same order, and the same end, whether
+// the run completes, the host fails or the host's number ends the run.
+struct HostClassCase {
+    const char* name;
+    bool completes;
+    std::function<void(ScriptedHost&)> prepare;
+};
+
+void PrintTo(const HostClassCase& c, std::ostream* os) { *os << c.name; }
+
+class OnTheHostsClass : public testing::TestWithParam<HostClassCase> {};
+
+struct Ending {
+    std::vector<scripted::HostCall> calls;
+    std::vector<double> result;
+    std::string failure;  // empty when the run completed
+};
+
+Ending endingOf(const HostClassCase& c, std::vector<double> (*runner)(ScriptedHost&, const Settings&)) {
+    ScriptedHost host;
+    host.objective = scripted::peakOfEach;
+    c.prepare(host);
+    Ending ending;
+    try {
+        ending.result = runner(host, scripted::fullRun());
+    } catch (const scripted::HostFailure& failure) {
+        ending.failure = "host failed at draw " + std::to_string(failure.draw);
+    } catch (const ozv::RunFailure& failure) {
+        ending.failure = failure.what();
+    }
+    ending.calls = std::move(host.calls);
+    return ending;
+}
+
+TEST_P(OnTheHostsClass, TheEngineMakesTheSameCallsAsOnTheInterface) {
+    const Ending onInterface = endingOf(GetParam(), scripted::runEngine);
+    const Ending onHostClass = endingOf(GetParam(), scripted::runEngineOnHostClass);
+    EXPECT_GT(onInterface.calls.size(), 1000u);
+    EXPECT_TRUE(scripted::sameCalls(onInterface.calls, onHostClass.calls));
+    EXPECT_TRUE(scripted::sameBits(onInterface.result, onHostClass.result));
+    EXPECT_EQ(onInterface.failure, onHostClass.failure);
+    EXPECT_EQ(onInterface.failure.empty(), GetParam().completes) << onInterface.failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, OnTheHostsClass,
+    testing::Values(HostClassCase{"completes", true, [](ScriptedHost& host) { host.randomStream = scripted::seeded(7); }},
+                    HostClassCase{"hostFails", false,
+                                  [](ScriptedHost& host) {
+                                      host.randomStream = scripted::seeded(8);
+                                      host.throwAtDraw = 1200;
+                                  }},
+                    HostClassCase{"numberOutOfRange", false,
+                                  [](ScriptedHost& host) {
+                                      host.randomStream = [stream = scripted::seeded(9)](long draw) mutable {
+                                          const double value = stream(draw);
+                                          return draw >= 1100 ? 1.0 : value;
+                                      };
+                                  }}),
+    [](const testing::TestParamInfo<HostClassCase>& info) { return std::string(info.param.name); });
 
 struct HostFailureCase {
     const char* name;

@@ -1,6 +1,6 @@
 #include "ScriptedHost.h"
 
-#include "mga/MGA.h"
+#include "mga/MGA.ipp"
 #include "mga/checkRunArguments.h"
 
 #include <stdexcept>
@@ -44,16 +44,27 @@ void ScriptedHost::evaluateGeneration(const double* designBuffer, double* fitnes
     if (recordCalls) calls.push_back({HostCall::Kind::EvaluateGeneration, 0.0, std::move(batch), std::move(fitness)});
 }
 
-std::vector<double> runEngine(ScriptedHost& host, const Settings& settings) {
+namespace {
+
+template <typename Engine>
+std::vector<double> run(ScriptedHost& host, const Settings& settings) {
     const ozv::RunArguments arguments = settings.arguments();
     if (const std::string error = ozv::checkRunArguments(arguments); !error.empty())
         throw std::invalid_argument("the test's settings do not pass the engine's checks: " + error);
     host.variableCount = settings.variableCount;
-    ozv::MGA engine(&host);
+    Engine engine(&host);
     engine.setup(arguments);
     engine.createIslands();
     engine.run();
     return engine.hasBestDesign() ? engine.bestDesign : std::vector<double>{};
+}
+
+}  // namespace
+
+std::vector<double> runEngine(ScriptedHost& host, const Settings& settings) { return run<ozv::MGA>(host, settings); }
+
+std::vector<double> runEngineOnHostClass(ScriptedHost& host, const Settings& settings) {
+    return run<ozv::BasicMGA<ScriptedHost>>(host, settings);
 }
 
 }  // namespace scripted

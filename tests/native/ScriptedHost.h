@@ -55,6 +55,8 @@ struct Bench {
 // One whole run of the engine over the host, with arguments that must pass the engine's
 // checks: the best design, or an empty vector when no design was better than -DBL_MAX.
 std::vector<double> runEngine(ScriptedHost& host, const Settings& settings);
+// The same run of the engine instantiated on ScriptedHost itself, whose calls bind directly.
+std::vector<double> runEngineOnHostClass(ScriptedHost& host, const Settings& settings);
 
 inline std::function<double(long)> constant(double value) {
     return [value](long) { return value; };

@@ -1,10 +1,13 @@
+#pragma once
+
 #include "mga/Island.h"
 
 namespace ozv {
 
 // One draw per bit, whether or not it flips and whatever the rate: the number of draws never
 // depends on the rate.
-void Island::mutate() {
+template <typename HostType>
+void BasicIsland<HostType>::mutate() {
     for (Individual& individual : population)
         for (auto& gene : individual.genes)
             if (randomSource->uniform() < mutationRate) gene ^= 1;

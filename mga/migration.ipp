@@ -1,3 +1,5 @@
+#pragma once
+
 #include "mga/MGA.h"
 #include "mga/MigrationRing.h"
 
@@ -8,7 +10,8 @@ namespace ozv {
 // Every island sends its last migrantCount individuals, after a shuffle, to the next island
 // on a fresh random ring. They are copied into the destination's immigrant buffer and leave
 // their own island only when it accepts its immigrants.
-void MGA::migrate() {
+template <typename HostType>
+void BasicMGA<HostType>::migrate() {
     if (!ring) return;  // built by createIslands exactly when there are migrants and two islands
     ring->form();
     ring->scramble(1);
@@ -23,7 +26,8 @@ void MGA::migrate() {
 // The emigrants stand at the end of the population, where migrate left them; the immigrants
 // take their places, copied into the existing individuals, and the whole population is
 // shuffled.
-void Island::acceptImmigrants() {
+template <typename HostType>
+void BasicIsland<HostType>::acceptImmigrants() {
     if (migrantCount == 0 || islandCount < 2) return;
     std::copy(immigrants.begin(), immigrants.end(), population.begin() + residentCount);
     randomSource->shuffle(population.begin(), population.end());

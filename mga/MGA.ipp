@@ -1,10 +1,24 @@
+#pragma once
+
+// The whole engine's definitions, for a translation unit that instantiates it on its own
+// host type. Include this file, never the .ipp files beside it one by one.
 #include "mga/MGA.h"
+#include "mga/Island.ipp"
+#include "mga/MigrationRing.ipp"
+#include "mga/crossover.ipp"
+#include "mga/migration.ipp"
+#include "mga/mutation.ipp"
+#include "mga/ranking.ipp"
+#include "mga/selection.ipp"
+#include "mga/setup.ipp"
 
 namespace ozv {
 
-MGA::MGA(Host* host) : host(host), randomSource(host) {}
+template <typename HostType>
+BasicMGA<HostType>::BasicMGA(HostType* host) : host(host), randomSource(host) {}
 
-void MGA::createIslands() {
+template <typename HostType>
+void BasicMGA<HostType>::createIslands() {
     populationSize = templateIsland.populationSize;
     migrantCount = static_cast<int>(populationSize * templateIsland.migrationRate);
     residentCount = populationSize - migrantCount;
@@ -20,20 +34,22 @@ void MGA::createIslands() {
     }
     bestIndividual.genes.assign(static_cast<std::size_t>(templateIsland.chromosomeLength), 0);
     if (migrantCount > 0 && islandCount >= 2) ring.emplace(islandCount, host);
-    for (Island& island : islands) island.drawInitialGenes();
+    for (auto& island : islands) island.drawInitialGenes();
 }
 
-void MGA::evaluateAll() {
-    for (const Island& island : islands) island.writeDesigns(designBuffer.data());
+template <typename HostType>
+void BasicMGA<HostType>::evaluateAll() {
+    for (const auto& island : islands) island.writeDesigns(designBuffer.data());
     host->evaluateGeneration(designBuffer.data(), fitnessBuffer.data(), populationSize * islandCount);
-    for (Island& island : islands) island.assignFitness(fitnessBuffer.data());
+    for (auto& island : islands) island.assignFitness(fitnessBuffer.data());
 }
 
 // The last generation is evaluated, ranked and selected, but neither migrated nor varied.
-void MGA::run() {
+template <typename HostType>
+void BasicMGA<HostType>::run() {
     for (int generation = 1;; ++generation) {
         evaluateAll();
-        for (Island& island : islands) {
+        for (auto& island : islands) {
             island.rankAndKeepElite();
             // Strictly greater: among equal bests the one found first stays, and NaN never wins.
             if (island.bestFitness > bestFitness) {
@@ -47,7 +63,7 @@ void MGA::run() {
 
         const bool migrating = generation % migrationInterval == 0;
         if (migrating) migrate();
-        for (Island& island : islands) {
+        for (auto& island : islands) {
             if (migrating) island.acceptImmigrants();
             if (island.chromosomeLength > 1) island.crossover();
             island.mutate();

@@ -1,3 +1,5 @@
+#pragma once
+
 #include "mga/Island.h"
 
 #include <algorithm>
@@ -7,7 +9,8 @@ namespace ozv {
 // The archive keeps the eliteSize best individuals the island has produced so far: the best
 // of the old archive together with this generation's best. Its members are never evaluated
 // again; each keeps the fitness it had when it entered.
-void Island::rankAndKeepElite() {
+template <typename HostType>
+void BasicIsland<HostType>::rankAndKeepElite() {
     std::sort(population.begin(), population.end(), isBetter);
     if (eliteSize == 0) {
         bestIndividual = population.front();

@@ -1,3 +1,5 @@
+#pragma once
+
 #include "mga/MGA.h"
 
 #include <cmath>
@@ -5,8 +7,9 @@
 
 namespace ozv {
 
-void MGA::setup(const RunArguments& arguments) {
-    Island& settings = templateIsland;
+template <typename HostType>
+void BasicMGA<HostType>::setup(const RunArguments& arguments) {
+    BasicIsland<HostType>& settings = templateIsland;
     settings.index = 0;
     settings.randomSource = &randomSource;
     settings.bitsPerVariable = arguments.bitsPerVariable;

@@ -1,3 +1,5 @@
+#pragma once
+
 #include "mga/Island.h"
 
 #include "mga/grayCode.h"
@@ -6,12 +8,14 @@
 
 namespace ozv {
 
-void Island::randomise(Individual& individual) {
+template <typename HostType>
+void BasicIsland<HostType>::randomise(Individual& individual) {
     for (auto& gene : individual.genes) gene = static_cast<std::uint8_t>(randomSource->below(2));
     individual.fitness = -DBL_MAX;
 }
 
-void Island::allocate(int islandIndex, int islands) {
+template <typename HostType>
+void BasicIsland<HostType>::allocate(int islandIndex, int islands) {
     index = islandIndex;
     islandCount = islands;
     const auto sized = [length = static_cast<std::size_t>(chromosomeLength)](std::vector<Individual>& container,
@@ -32,12 +36,14 @@ void Island::allocate(int islandIndex, int islands) {
 
 // The immigrants and nextPopulation are overwritten before they are read, but their genes are
 // drawn all the same: the host's stream is consumed exactly as it always has been.
-void Island::drawInitialGenes() {
+template <typename HostType>
+void BasicIsland<HostType>::drawInitialGenes() {
     for (auto* container : {&population, &immigrants, &elite, &nextPopulation})
         for (Individual& individual : *container) randomise(individual);
 }
 
-void Island::writeDesigns(double* designBuffer) const {
+template <typename HostType>
+void BasicIsland<HostType>::writeDesigns(double* designBuffer) const {
     double* design = designBuffer + static_cast<std::size_t>(index) * populationSize * variableCount;
     for (const Individual& individual : population) {
         decode(individual, design);
@@ -45,12 +51,14 @@ void Island::writeDesigns(double* designBuffer) const {
     }
 }
 
-void Island::assignFitness(const double* fitnessBuffer) {
+template <typename HostType>
+void BasicIsland<HostType>::assignFitness(const double* fitnessBuffer) {
     const double* fitness = fitnessBuffer + static_cast<std::size_t>(index) * populationSize;
     for (Individual& individual : population) individual.fitness = *fitness++;
 }
 
-void Island::decode(const Individual& individual, double* design) const {
+template <typename HostType>
+void BasicIsland<HostType>::decode(const Individual& individual, double* design) const {
     const std::uint8_t* field = individual.genes.data();
     for (int i = 0; i < variableCount; ++i) {
         const int width = bitsPerVariable[i];

@@ -1,3 +1,5 @@
+#pragma once
+
 #include "mga/MigrationRing.h"
 
 #include "mga/RunFailure.h"
@@ -7,14 +9,16 @@
 
 namespace ozv {
 
-MigrationRing::MigrationRing(int n, Host* host)
+template <typename HostType>
+BasicMigrationRing<HostType>::BasicMigrationRing(int n, HostType* host)
     : cells(2 * static_cast<std::size_t>(n)),
       destination(cells.data()),
       ringSize(n),
       randomSource(host),
       order(cells.data() + n) {}
 
-void MigrationRing::form() {
+template <typename HostType>
+void BasicMigrationRing<HostType>::form() {
     for (int j = 0; j < ringSize; ++j) order[j] = (j + 1) % ringSize;
     scramble(1);
 }
@@ -22,7 +26,8 @@ void MigrationRing::form() {
 // An exchange that would leave some island sending to itself is rejected and does not count;
 // its two draws are spent all the same. With two or three islands only the exchanges of an
 // entry with itself are accepted.
-void MigrationRing::scramble(int passes) {
+template <typename HostType>
+void BasicMigrationRing<HostType>::scramble(int passes) {
     int rejectedInARow = 0;
     for (int accepted = 0; accepted < passes * ringSize;) {
         const int u = randomSource.below(ringSize);

@@ -1,3 +1,5 @@
+#pragma once
+
 #include "mga/Island.h"
 
 #include <algorithm>
@@ -9,7 +11,8 @@ namespace ozv {
 // bitOrder. bitOrder is never reset, so each shuffle starts from the order the last one left.
 // Children take their parents' places and keep their parents' fitness values, which the next
 // evaluation overwrites.
-void Island::crossover() {
+template <typename HostType>
+void BasicIsland<HostType>::crossover() {
     const std::size_t half = population.size() / 2;
     for (std::size_t p = 0; p < half; ++p) {
         if (!(randomSource->uniform() < crossoverRate)) continue;

@@ -1,3 +1,5 @@
+#pragma once
+
 #include "mga/Island.h"
 
 namespace ozv {
@@ -6,7 +8,8 @@ namespace ozv {
 // whole pool, the archive included. The winner is the first entrant that no later one
 // beats, which is what sorting the entrants and taking the first would give, without copying
 // every entrant.
-void Island::tournamentSelect() {
+template <typename HostType>
+void BasicIsland<HostType>::tournamentSelect() {
     const int pool = poolSize();
     for (Individual& place : nextPopulation) {
         const Individual* winner = &poolMember(randomSource->below(pool));
@@ -20,7 +23,8 @@ void Island::tournamentSelect() {
 
 // The two containers change places, storage and all; the old population's storage is the
 // next generation's nextPopulation, overwritten place by place before it is read.
-void Island::replacePopulation() {
+template <typename HostType>
+void BasicIsland<HostType>::replacePopulation() {
     tournamentSelect();
     population.swap(nextPopulation);
 }
