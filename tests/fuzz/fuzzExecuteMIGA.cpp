@@ -2,18 +2,22 @@
 // chooses the thirteen arguments, the host's random stream, its fitness values, and where the
 // host throws, returns a null or short fitness array, or fails an allocation. After every
 // call the boundary's promises are checked and any broken one aborts with a report:
+//   - every batch holds decoded designs: each value a whole Gray field times its variable's
+//     resolution plus its lower bound, bit for bit;
 //   - exactly one of a result or a pending exception, and the result holds variableCount
-//     values: the design of a batch entry that received the highest fitness of the run;
+//     values: the first design that received the highest fitness of the run;
 //   - an exception names its cause: the host's own (the very one it threw, with no host call
 //     after it), IllegalArgumentException before any host call, IllegalStateException for a
 //     broken host promise that really happened, OutOfMemoryError only where one was staged;
 //   - no JNI misuse (nothing but releases, deletes and exception checks while an exception
 //     is pending), every borrowed element set released once with JNI_ABORT, the argument
-//     arrays unchanged, and no local reference alive but the result.
+//     arrays unchanged, never more than the 16 local references the JNI guarantees, and no
+//     local reference alive but the result.
 // Work is capped per input: runs the library would accept with more than a small batch are
 // skipped, and the host throws once a draw or evaluation budget is spent, so that huge
 // arguments still reach the argument checks without making an execution slow.
 
+#include "EntryPoint.h"
 #include "FakeJni.h"
 #include "mga/checkRunArguments.h"
 
@@ -29,15 +33,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
-
-extern "C" JNIEXPORT jdoubleArray JNICALL Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGA(
-    JNIEnv* env, jobject host, jint variableCount, jdoubleArray lowerBounds, jdoubleArray upperBounds,
-    jintArray bitsPerVariable, jint populationSize, jint islandCount, jdouble crossoverRate, jdouble mutationRate,
-    jdouble migrationRate, jint migrationInterval, jint generationCount, jint eliteSize,
-    jdouble relativeTournamentSize);
 
 namespace {
 
@@ -49,8 +47,15 @@ constexpr long designLimit = 1 << 12;      // populationSize × islandCount of a
 constexpr double inf = std::numeric_limits<double>::infinity();
 const double quietNaN = std::numeric_limits<double>::quiet_NaN();
 
+struct Input;
+std::string describe(const Input& x);
+
+// The input of the call under way, written out when a promise breaks.
+const Input* currentInput = nullptr;
+
 [[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "boundary promise broken: %s\n", what.c_str());
+    std::fprintf(stderr, "boundary promise broken: %s\n%s", what.c_str(),
+                 currentInput ? describe(*currentInput).c_str() : "");
     std::abort();
 }
 
@@ -70,6 +75,7 @@ int pickInt(FuzzedDataProvider& in, int smallMax) {
         case 0: return special[in.ConsumeIntegralInRange<std::size_t>(0, std::size(special) - 1)];
         case 1: return in.ConsumeIntegral<int>();
         case 2: return -in.ConsumeIntegralInRange(0, smallMax);
+        case 3: return in.ConsumeIntegralInRange(0, 64 * smallMax);
         default: return in.ConsumeIntegralInRange(0, smallMax);
     }
 }
@@ -181,12 +187,13 @@ struct Evaluations {
                                 " is no decoding");
                     continue;
                 }
-                // A product that rounds past the largest double is an infinity: its field is the last or the first.
-                const double estimate = std::clamp(std::nearbyint((value - lower) / resolution), 0.0, steps);
+                // The nearest fields, and the last one, whose product may overflow to an infinity.
+                const double estimate = std::nearbyint((value - lower) / resolution);
+                const double fields[] = {estimate - 1.0, estimate, estimate + 1.0, steps};
                 bool decoded = false;
-                for (int step = -1; step <= 1 && !decoded; ++step) {
-                    const double field = estimate + step;
-                    decoded = field >= 0.0 && field <= steps && sameBits(value, field * resolution + lower);
+                for (double field : fields) {
+                    field += 0.0;  // the field is a whole number converted from an unsigned one: never -0
+                    decoded |= field >= 0.0 && field <= steps && sameBits(value, field * resolution + lower);
                 }
                 require(decoded, "design value " + std::to_string(value) + " of variable " + std::to_string(i) +
                                      " is no field of its bounds");
@@ -277,6 +284,49 @@ Input decode(FuzzedDataProvider& in) {
     return x;
 }
 
+std::string text(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+template <typename T>
+std::string list(const Array& array, const std::vector<T>& values) {
+    if (!array.present) return "null";
+    std::string out = "{";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if constexpr (std::is_same_v<T, double>)
+            out += (i ? ", " : "") + text(values[i]);
+        else
+            out += (i ? ", " : "") + std::to_string(values[i]);
+    }
+    return out + "}";
+}
+
+std::string describe(const Input& x) {
+    const fake::Plan& p = x.plan;
+    std::string out = "executeMIGA(variableCount " + std::to_string(x.variableCount) + ", lowerBounds " +
+                      list(x.lower, x.lower.doubles) + ", upperBounds " + list(x.upper, x.upper.doubles) +
+                      ", bitsPerVariable " + list(x.bits, x.bits.ints) + ", populationSize " +
+                      std::to_string(x.populationSize) + ", islandCount " + std::to_string(x.islandCount) +
+                      ", crossoverRate " + text(x.crossoverRate) + ", mutationRate " + text(x.mutationRate) +
+                      ", migrationRate " + text(x.migrationRate) + ", migrationInterval " +
+                      std::to_string(x.migrationInterval) + ", generationCount " + std::to_string(x.generationCount) +
+                      ", eliteSize " + std::to_string(x.eliteSize) + ", relativeTournamentSize " +
+                      text(x.relativeTournamentSize) + ")\n";
+    out += "plan: throwAtDraw " + std::to_string(p.throwAtDraw) + ", throwAtEvaluation " +
+           std::to_string(p.throwAtEvaluation) + ", nullFitnessAt " + std::to_string(p.nullFitnessAt) +
+           ", failNewDoubleArrayAt " + std::to_string(p.failNewDoubleArrayAt) + ", failElementsAt " +
+           std::to_string(p.failElementsAt) + ", failFindClassAt " + std::to_string(p.failFindClassAt) +
+           (p.newDoubleArrayRaises ? "" : ", NewDoubleArray fails silently") +
+           (p.elementsRaise ? "" : ", elements fail silently") + (p.noRandomNumber ? ", no randomNumber" : "") +
+           (p.noEvaluateGeneration ? ", no evaluateGeneration" : "") +
+           ", lengthChange " + std::to_string(x.lengthChange) + " at " + std::to_string(x.lengthChangeAt) + "\n";
+    out += "fitness values " + list(Array{}, x.fitness) + "; first draws " + list(Array{}, x.stream) +
+           " then xorshift from " + std::to_string(x.streamSeed) + "\n";
+    return out;
+}
+
 // Whether the library would run these arguments, and then whether the run is small enough.
 enum class Admission { Rejected, Small, TooLarge };
 
@@ -322,6 +372,7 @@ void checkCall(const Input& x, Admission admission, fake::FakeJni& jni, jdoubleA
     if (arguments[2]) require(jni.ints(arguments[2]) == x.bits.ints, "bitsPerVariable changed");
 
     const std::vector<jobject> live = jni.liveLocalRefs();
+    require(jni.peakLocalRefs <= 16, std::to_string(jni.peakLocalRefs) + " local references alive at once");
     if (result) {
         require(live.size() == 1 && live.front() == result, "local references alive besides the result");
         require(admission == Admission::Small, "a result for arguments that the checks reject");
@@ -384,6 +435,7 @@ jarray makeArray(fake::FakeJni& jni, const Array& array, bool ints) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     Input x = decode(in);
+    currentInput = &x;
     const Admission admission = admit(x);
     if (admission == Admission::TooLarge) return -1;
 
@@ -445,6 +497,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         x.islandCount, x.crossoverRate, x.mutationRate, x.migrationRate, x.migrationInterval, x.generationCount,
         x.eliteSize, x.relativeTournamentSize);
     checkCall(x, admission, jni, result, arguments, seen, lastDraw);
+    currentInput = nullptr;
 #ifdef OZV_FUZZ_OUTCOMES
     std::fprintf(stderr, "outcome %s %s\n", result ? "result" : jni.pending->className.c_str(),
                  result ? "" : jni.pending->message.substr(0, 40).c_str());

@@ -158,7 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"populationSizeZero", [](FakeJni&, Settings& s) { s.populationSize = 0; }, illegalArgument,
                     "populationSize must be at least 1, got 0", 0, 0, Last::Nothing, -1},
         FailureCase{"bitWidthAbove32", [](FakeJni&, Settings& s) { s.bitsPerVariable = {3, 33}; }, illegalArgument,
-                    "bitsPerVariable[1] must be in 0..32, got 33", 0, 0, Last::Nothing, -1}),
+                    "bitsPerVariable[1] must be in 0..32, got 33", 0, 0, Last::Nothing, -1},
+        // The exception class cannot be loaded: FindClass's own error is the one reported.
+        FailureCase{"exceptionClassNotLoaded",
+                    [](FakeJni& j, Settings& s) {
+                        s.populationSize = 0;
+                        j.plan.failFindClassAt = 1;
+                    },
+                    outOfMemory, "Java heap space", 0, 0, Last::Nothing, 3}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // A run whose ring attempts are all rejected ends after a million of them in a row.

@@ -296,6 +296,7 @@ jobject FakeJni::add(std::unique_ptr<Object> object, bool local) {
     object->local = local;
     const std::uint64_t id = nextId_++;
     objects_.emplace(id, std::move(object));
+    if (local && ++liveLocals_ > peakLocalRefs) peakLocalRefs = liveLocals_;
     return refOf(id);
 }
 
@@ -334,6 +335,7 @@ void FakeJni::deleteLocal(jobject ref) {
         return;
     }
     objects_.erase(idOf(ref));
+    --liveLocals_;
 }
 
 std::vector<jobject> FakeJni::liveLocalRefs() const {

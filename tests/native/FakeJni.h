@@ -100,6 +100,9 @@ public:
 
     // Local references that the library created and has not deleted.
     std::vector<jobject> liveLocalRefs() const;
+    // The most local references alive at once; the JNI guarantees room for 16 without
+    // EnsureLocalCapacity.
+    int peakLocalRefs = 0;
 
     // Internal: the JNI functions work on these.
     struct Object;
@@ -135,6 +138,7 @@ private:
     std::unordered_map<std::uint64_t, std::unique_ptr<Object>> objects_;
     std::unordered_map<const void*, Loan> loans_;  // elements handed out and not yet released
     jobject host_;
+    int liveLocals_ = 0;
 
     friend FakeJni& owner(JNIEnv* env);
 };

@@ -44,7 +44,7 @@ std::vector<double> bumpyObjective(const std::vector<double>& batch) {
 
 TEST(Portability, AWholeRunGivesTheChecksumRecordedOnX86_64) {
     fake::FakeJni jni;
-    // mt19937_64 is specified to the bit, so every platform draws the same numbers.
+    // The C++ standard fixes mt19937_64 bit for bit, so every platform draws the same numbers.
     jni.randomStream = [generator = std::mt19937_64(20261222)](long) mutable {
         return static_cast<double>(generator() >> 11) * 0x1.0p-53;
     };

@@ -75,7 +75,7 @@ final class ConvergencePlot {
         // The title names the function and the dimensions, unless they are what is compared.
         List<String> parts = new ArrayList<>();
         if (!"function".equals(setting)) parts.add(c.function.label());
-        if (!"dimensions".equals(setting)) parts.add(c.dimensions + " dimensions");
+        if (!"dimensions".equals(setting)) parts.add(Report.count(c.dimensions, "dimension"));
         String title = String.join(", ", parts);
         if (!experiment.repeated()) {
             Experiment.Trial trial = experiment.groups.get(0).trials().get(0);

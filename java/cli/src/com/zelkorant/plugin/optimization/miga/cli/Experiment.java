@@ -2,6 +2,8 @@ package com.zelkorant.plugin.optimization.miga.cli;
 
 import com.zelkorant.plugin.optimization.miga.Generation;
 import com.zelkorant.plugin.optimization.miga.Result;
+import com.zelkorant.plugin.optimization.miga.StopReason;
+import com.zelkorant.plugin.optimization.miga.StopSignal;
 import java.io.PrintStream;
 import java.util.ArrayList;
 import java.util.List;
@@ -65,6 +67,7 @@ final class Experiment {
     private final String comparedSetting;
     final List<Variant> variants;
     final List<Group> groups = new ArrayList<>();
+    private boolean cancelled;
 
     /** The runs of a command line; comparedSetting is the setting --compare varies, or null. */
     Experiment(OptimizeCommand command, String comparedSetting, List<Variant> variants) {
@@ -78,6 +81,16 @@ final class Experiment {
         return comparedSetting;
     }
 
+    /** Whether the stop signal ended a run: the groups then hold the runs up to that one. */
+    boolean cancelled() {
+        return cancelled;
+    }
+
+    /** Runs asked for: every seed of every variant. */
+    int total() {
+        return variants.size() * command.runs;
+    }
+
     /** Whether there is more than one run: then files and tables go seed by seed. */
     boolean repeated() {
         return command.runs > 1 || command.compare != null;
@@ -89,24 +102,38 @@ final class Experiment {
         return seeds;
     }
 
-    /** Performs every run; progress goes to out in the given mode, or nowhere when it is null. */
-    void run(Progress.Mode progress, PrintStream out) {
-        int total = variants.size() * command.runs;
-        int done = 0;
+    /**
+     * Performs every run; progress goes to out in the given mode, or nowhere when it is null.
+     * Once the stop signal is stopped the current run ends early and the runs after it are
+     * skipped; the cancelled run is kept if it finished a generation.
+     */
+    void run(Progress.Mode progress, PrintStream out, StopSignal stop) {
+        int total = total();
+        int started = 0;
         String setting = comparedSetting();
         for (Variant variant : variants) {
+            if (cancelled) break;
             List<Trial> trials = new ArrayList<>();
             for (long runSeed : seeds()) {
-                done++;
-                String label = total == 1 ? "" : String.format(Locale.ROOT, "run %d/%d%s seed %d", done, total,
+                if (stop.isStopped()) {
+                    cancelled = true;
+                    break;
+                }
+                started++;
+                String label = total == 1 ? "" : String.format(Locale.ROOT, "run %d/%d%s seed %d", started, total,
                         setting == null ? "" : " " + setting + "=" + variant.value(), runSeed);
                 Progress listener = progress == null ? null
                         : new Progress(progress, out, label, variant.settings(), total == 1);
-                Result result = variant.settings().optimizer(runSeed, listener).run();
+                Result result = variant.settings().optimizer(runSeed, listener, stop).run();
                 if (listener != null) listener.finish(result);
+                if (result.stopReason() == StopReason.CANCELLED) {
+                    cancelled = true;
+                    if (result.generations() > 0) trials.add(new Trial(runSeed, result));
+                    break;
+                }
                 trials.add(new Trial(runSeed, result));
             }
-            groups.add(new Group(variant, trials));
+            if (!trials.isEmpty()) groups.add(new Group(variant, trials));
         }
     }
 }

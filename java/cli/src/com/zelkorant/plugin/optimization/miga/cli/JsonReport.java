@@ -23,8 +23,7 @@ final class JsonReport {
         OptimizeCommand c = experiment.command;
         Obj root = new Obj();
         root.put("settings", settings(c));
-        root.put("optimum", new Obj().put("value", num(c.function.optimumValue()))
-                .put("design", array(c.function.optimum(c.dimensions))).toString());
+        root.put("optimum", optimum(c));
         String setting = experiment.comparedSetting();
         if (!experiment.repeated()) {
             Experiment.Trial trial = experiment.groups.get(0).trials().get(0);
@@ -38,6 +37,7 @@ final class JsonReport {
             for (Experiment.Group group : experiment.groups) {
                 groups.add(new Obj().put("value", str(group.variant().value()))
                         .put("settings", settings(group.variant().settings()))
+                        .put("optimum", optimum(group.variant().settings()))
                         .put("runs", trials(group)).put("summary", summary(group)).toString());
             }
             root.put("compare", new Obj().put("setting", str(setting)).put("groups", groups.toString()).toString());
@@ -70,6 +70,12 @@ final class JsonReport {
                 .put("stallTolerance", num(c.stallTolerance))
                 .put("maxEvaluations", c.maxEvaluations == null ? "null" : Long.toString(c.maxEvaluations))
                 .toString();
+    }
+
+    /** The known optimum of the settings' function in their dimensions. */
+    private static String optimum(OptimizeCommand c) {
+        return new Obj().put("value", num(c.function.optimumValue()))
+                .put("design", array(c.function.optimum(c.dimensions))).toString();
     }
 
     private static String trials(Experiment.Group group) {

@@ -1,22 +1,35 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
+import com.zelkorant.plugin.optimization.miga.StopSignal;
 import java.io.PrintStream;
 import java.io.PrintWriter;
 import picocli.CommandLine;
 
-/** The entry point of ./run: exit status 0 on success, 2 for a bad option or value, 1 for a failed run. */
+/**
+ * The entry point of ./run: exit status 0 on success, 2 for a bad option or value, 1 for a
+ * failed run, 130 for a run that Ctrl-C cancelled.
+ */
 public final class Main {
     private Main() {}
 
     public static void main(String[] args) {
-        System.setProperty("java.awt.headless", "true");
-        System.exit(execute(System.out, System.err, args));
+        StopSignal stop = new StopSignal();
+        Interruption.install(stop);
+        System.exit(execute(System.out, System.err, stop, args));
     }
 
     /** Runs the command line with the given streams and returns its exit status. */
     public static int execute(PrintStream out, PrintStream err, String... args) {
+        return execute(out, err, new StopSignal(), args);
+    }
+
+    /** Runs the command line with the given streams; stopping the signal cancels it as Ctrl-C does. */
+    static int execute(PrintStream out, PrintStream err, StopSignal stop, String... args) {
+        // The charts are drawn off screen, with or without a display.
+        if (System.getProperty("java.awt.headless") == null) System.setProperty("java.awt.headless", "true");
         OptimizeCommand command = new OptimizeCommand();
         command.out = out;
+        command.stop = stop;
         CommandLine line = new CommandLine(command);
         // As usual on command lines, the last of a repeated option wins.
         line.setOverwrittenOptionsAllowed(true);
@@ -31,7 +44,14 @@ public final class Main {
             err.println(line.getCommandName() + ": " + describe(ex));
             return 1;
         });
-        int status = line.execute(args);
+        int status;
+        try {
+            status = line.execute(args);
+        } catch (OutOfMemoryError | UnsatisfiedLinkError e) {
+            // Errors pass through picocli: the library out of memory, or not loadable.
+            err.println(line.getCommandName() + ": " + describe(e));
+            status = 1;
+        }
         out.flush();
         return status;
     }
@@ -43,9 +63,14 @@ public final class Main {
             String message = t.getMessage() != null ? t.getMessage() : t.getClass().getSimpleName();
             if (text.indexOf(message) >= 0) continue;
             if (text.length() > 0) text.append(": ");
-            text.append(firstLine(message));
+            text.append(oneLine(message));
         }
         return text.toString();
+    }
+
+    /** A message of several lines on one line, its lines apart by "; ". */
+    private static String oneLine(String message) {
+        return String.join("; ", message.strip().split("\\s*\\R\\s*"));
     }
 
     private static String firstLine(String message) {

@@ -20,7 +20,7 @@ final class Numbers {
 
     /** A fixed-width scientific form for tables. */
     static String table(double value) {
-        return String.format(Locale.ROOT, "%14.6e", value);
+        return String.format(Locale.ROOT, "%15.6e", value);
     }
 
     /** The shortest text that reads back as the same double. */

@@ -4,6 +4,7 @@ import com.zelkorant.plugin.optimization.miga.GenerationListener;
 import com.zelkorant.plugin.optimization.miga.Limits;
 import com.zelkorant.plugin.optimization.miga.Optimizer;
 import com.zelkorant.plugin.optimization.miga.Problem;
+import com.zelkorant.plugin.optimization.miga.StopSignal;
 import java.io.File;
 import java.io.PrintStream;
 import java.time.Duration;
@@ -34,8 +35,16 @@ import picocli.CommandLine.Spec;
             "  ./run --function ackley --dimensions 30 --csv history.csv --json result.json",
             "  ./run --compare 'population=20,50,100' --runs 5 --target 0.01 --plot p.svg",
             "",
-            "Exit status: 0 on success, 2 for a bad option or value, 1 when the run fails."})
+            "Ctrl-C stops the run within its current generation and reports the generations before it as "
+                    + "cancelled, with its files; with --runs or --compare the runs after it are skipped. A second "
+                    + "Ctrl-C quits at once.",
+            "",
+            "Exit status: 0 on success, 2 for a bad option or value, 1 when the run fails, 130 when Ctrl-C "
+                    + "cancelled it."})
 public final class OptimizeCommand implements Callable<Integer> {
+
+    /** The exit status of a command that Ctrl-C cancelled: 128 plus the number of SIGINT. */
+    static final int CANCELLED_STATUS = 130;
 
     /** The options that --compare may vary: the settings of a single run. */
     static final Set<String> COMPARABLE = Set.of("function", "dimensions", "bits", "lower", "upper", "islands",
@@ -43,7 +52,7 @@ public final class OptimizeCommand implements Callable<Integer> {
             "tournament", "threads", "time-limit", "target", "stall", "stall-tolerance", "max-evaluations");
 
     @Spec
-    CommandSpec spec;
+    CommandSpec commandSpec;
 
     @Option(names = "--function", paramLabel = "NAME", converter = FunctionConverter.class,
             completionCandidates = FunctionNames.class, defaultValue = "rastrigin",
@@ -177,30 +186,37 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     PrintStream out = System.out;
 
+    /** Stopped by Ctrl-C: ends the current run and skips the rest. */
+    StopSignal stop = new StopSignal();
+
     @Override
     public Integer call() throws Exception {
         validate();
-        CompareSpec comparison = compare == null ? null : CompareSpec.parse(compare, spec.commandLine());
+        Comparison comparison = compare == null ? null : Comparison.parse(compare, commandSpec.commandLine());
         Experiment experiment = new Experiment(this, comparison == null ? null : comparison.setting(),
                 variants(comparison));
         Report report = new Report(this, out);
         if (!quiet) report.header(experiment);
-        experiment.run(quiet ? null : Progress.Mode.resolve(progress), out);
+        experiment.run(quiet ? null : Progress.Mode.resolve(progress), out, stop);
+        if (experiment.groups.isEmpty()) {
+            out.println("cancelled before the first generation ended");
+            return CANCELLED_STATUS;
+        }
         report.results(experiment);
         if (csv != null) HistoryCsv.write(csv, experiment);
         if (json != null) JsonReport.write(json, experiment);
         if (plot != null) ConvergencePlot.write(plot, plotSize, experiment);
-        return 0;
+        return experiment.cancelled() ? CANCELLED_STATUS : 0;
     }
 
     /** The variants of this command that the comparison asks for, or this command alone. */
-    private List<Experiment.Variant> variants(CompareSpec comparison) {
+    private List<Experiment.Variant> variants(Comparison comparison) {
         List<Experiment.Variant> variants = new ArrayList<>();
         if (comparison == null) {
             variants.add(new Experiment.Variant(null, this));
             return variants;
         }
-        List<String> arguments = new ArrayList<>(spec.commandLine().getParseResult().originalArgs());
+        List<String> arguments = new ArrayList<>(commandSpec.commandLine().getParseResult().originalArgs());
         for (String value : comparison.values()) {
             List<String> variantArguments = new ArrayList<>(arguments);
             variantArguments.add("--" + comparison.setting() + "=" + value);
@@ -228,8 +244,6 @@ public final class OptimizeCommand implements Callable<Integer> {
         atLeast("--elite", elite, 0);
         if (!(tournament > 0.0 && tournament <= 1.0)) throw invalid("--tournament", tournament, "is not above 0 and at most 1");
         atLeast("--threads", threads, 1);
-        if (timeLimit != null && (timeLimit.isNegative() || timeLimit.isZero()))
-            throw invalid("--time-limit", timeLimit, "is not above 0");
         if (target != null && Double.isNaN(target)) throw invalid("--target", target, "is not a number");
         if (stall != null) atLeast("--stall", stall, 1);
         if (!(stallTolerance >= 0.0)) throw invalid("--stall-tolerance", stallTolerance, "is below 0");
@@ -265,8 +279,11 @@ public final class OptimizeCommand implements Callable<Integer> {
         return mutation != null ? mutation : 1.0 / ((double) dimensions * bits);
     }
 
-    /** A ready optimiser for one seed, reporting each generation to the listener if there is one. */
-    Optimizer optimizer(long runSeed, GenerationListener listener) {
+    /**
+     * A ready optimiser for one seed, reporting each generation to the listener if there is one
+     * and ending early once the stop signal is stopped.
+     */
+    Optimizer optimizer(long runSeed, GenerationListener listener, StopSignal stopSignal) {
         Problem problem = Problem.of(dimensions, lowerBound(), upperBound(), bits);
         TestFunction f = function;
         Optimizer.Builder builder = Optimizer.minimizing(problem, f::value)
@@ -280,7 +297,8 @@ public final class OptimizeCommand implements Callable<Integer> {
                 .eliteSize(elite)
                 .relativeTournamentSize(tournament)
                 .seed(runSeed)
-                .parallelism(threads);
+                .parallelism(threads)
+                .stopSignal(stopSignal);
         if (listener != null) builder.listener(listener);
         if (timeLimit != null) builder.limit(Limits.byTime(timeLimit));
         if (target != null) builder.limit(Limits.byTarget(target));
@@ -303,7 +321,7 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     private ParameterException invalid(String option, Object value, String why) {
         String text = value instanceof Double d ? Numbers.compact(d) : String.valueOf(value);
-        return new ParameterException(spec.commandLine(),
+        return new ParameterException(commandSpec.commandLine(),
                 "Invalid value for option '" + option + "': '" + text + "' " + why);
     }
 
@@ -355,8 +373,11 @@ public final class OptimizeCommand implements Callable<Integer> {
             }
             try {
                 double seconds = Double.parseDouble(text) * scale;
-                if (!Double.isFinite(seconds) || seconds > 1e12) throw new NumberFormatException();
-                return Duration.ofNanos(Math.round(seconds * 1e9));
+                if (!Double.isFinite(seconds) || seconds > 1e9) throw new NumberFormatException();
+                Duration duration = Duration.ofNanos(Math.round(seconds * 1e9));
+                if (duration.isNegative() || duration.isZero())
+                    throw new CommandLine.TypeConversionException("'" + value + "' is not above 0");
+                return duration;
             } catch (NumberFormatException e) {
                 throw new CommandLine.TypeConversionException("'" + value + "' is not a time such as 30, 500ms, 30s or 2m");
             }

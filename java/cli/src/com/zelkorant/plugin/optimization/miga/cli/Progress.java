@@ -71,9 +71,12 @@ final class Progress implements GenerationListener {
         if (mode == Mode.BAR) {
             if (!result.history().isEmpty()) draw(bar(result.history().get(result.history().size() - 1)));
             out.println();
+        } else if (!periodicLines && result.history().isEmpty()) {
+            out.printf(Locale.ROOT, "%s: %s before its first generation ended%n", label,
+                    Report.stopText(result.stopReason()));
         } else if (!periodicLines) {
-            out.printf(Locale.ROOT, "%s: best %s after %d generations, %d evaluations (%s)%n", label,
-                    Numbers.compact(result.bestValue()), result.generations(), result.evaluations(),
+            out.printf(Locale.ROOT, "%s: best %s after %s, %s (%s)%n", label, Numbers.compact(result.bestValue()),
+                    Report.count(result.generations(), "generation"), Report.count(result.evaluations(), "evaluation"),
                     Report.stopText(result.stopReason()));
         }
         out.flush();

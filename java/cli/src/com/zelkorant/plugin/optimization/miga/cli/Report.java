@@ -19,9 +19,10 @@ final class Report {
     void header(Experiment experiment) {
         OptimizeCommand c = command;
         String seeds = c.runs == 1 ? "seed " + c.seed : "seeds " + c.seed + ".." + (c.seed + c.runs - 1);
-        out.printf(Locale.ROOT, "%s in %d dimensions on [%s, %s]: %d islands of %d, %d generations, %s%n",
-                c.function.label(), c.dimensions, Numbers.compact(c.lowerBound()), Numbers.compact(c.upperBound()),
-                c.islands, c.population, c.generations, seeds);
+        out.printf(Locale.ROOT, "%s in %s on [%s, %s]: %s of %d, %s, %s%n",
+                c.function.label(), count(c.dimensions, "dimension"), Numbers.compact(c.lowerBound()),
+                Numbers.compact(c.upperBound()), count(c.islands, "island"), c.population,
+                count(c.generations, "generation"), seeds);
         String setting = experiment.comparedSetting();
         if (setting != null) {
             StringJoiner values = new StringJoiner(", ");
@@ -34,6 +35,12 @@ final class Report {
         if (!experiment.repeated()) {
             single(experiment.groups.get(0).trials().get(0).result());
             return;
+        }
+        if (experiment.cancelled()) {
+            int reported = 0;
+            for (Experiment.Group group : experiment.groups) reported += group.trials().size();
+            out.printf(Locale.ROOT, "cancelled: %d of %d runs reported, the rest skipped%n", reported,
+                    experiment.total());
         }
         String setting = experiment.comparedSetting();
         if (setting == null) {
@@ -55,30 +62,31 @@ final class Report {
     }
 
     private void single(Result result) {
-        out.printf(Locale.ROOT, "%s: %d generations, %d evaluations, %.3f s%n", stopText(result.stopReason()),
-                result.generations(), result.evaluations(), result.elapsed().toNanos() / 1e9);
+        out.printf(Locale.ROOT, "%s: %s, %s, %.3f s%n", stopText(result.stopReason()),
+                count(result.generations(), "generation"), count(result.evaluations(), "evaluation"),
+                result.elapsed().toNanos() / 1e9);
         out.println("best design: " + design(result.bestDesign()));
         optimumLine("best value", result.bestValue(), command.function);
     }
 
     private void runTable(Experiment.Group group) {
-        out.printf(Locale.ROOT, "%8s %14s  %11s  %11s  %s%n", "seed", "best value", "generations", "evaluations", "stop");
+        out.printf(Locale.ROOT, "%8s%15s  %11s  %11s  %s%n", "seed", "best value", "generations", "evaluations", "stop");
         for (Experiment.Trial t : group.trials()) {
             Result r = t.result();
-            out.printf(Locale.ROOT, "%8d %s  %11d  %11d  %s%n", t.seed(), Numbers.table(r.bestValue()),
+            out.printf(Locale.ROOT, "%8d%s  %11d  %11d  %s%n", t.seed(), Numbers.table(r.bestValue()),
                     r.generations(), r.evaluations(), stopText(r.stopReason()));
         }
     }
 
     private void summaryHeader(String first) {
-        out.printf(Locale.ROOT, "%-12s %14s %14s %14s %14s %14s  %s%n", first, "median", "lower quartile",
+        out.printf(Locale.ROOT, "%-12s%15s%15s%15s%15s%15s  %s%n", first, "median", "lower quartile",
                 "upper quartile", "min", "max", "reached target");
     }
 
     private void summaryRow(String first, Experiment.Group group) {
         Summary s = group.summary();
         int reached = group.reachedTarget();
-        out.printf(Locale.ROOT, "%-12s %s %s %s %s %s  %s%n", first, Numbers.table(s.median()),
+        out.printf(Locale.ROOT, "%-12s%s%s%s%s%s  %s%n", first, Numbers.table(s.median()),
                 Numbers.table(s.lowerQuartile()), Numbers.table(s.upperQuartile()), Numbers.table(s.min()),
                 Numbers.table(s.max()), reached < 0 ? "-" : reached + " of " + group.trials().size());
     }
@@ -88,6 +96,11 @@ final class Report {
         out.printf(Locale.ROOT, "%s %s; known optimum of %s: %s at %s, %s above it%n", what, Numbers.compact(value),
                 function.label(), Numbers.compact(function.optimumValue()), function.optimumText(),
                 Numbers.compact(value - function.optimumValue()));
+    }
+
+    /** A count and its noun, e.g. "1 generation" or "200 generations". */
+    static String count(long n, String noun) {
+        return n + " " + noun + (n == 1 ? "" : "s");
     }
 
     private static String design(double[] design) {

@@ -1,5 +1,6 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
+import com.zelkorant.plugin.optimization.miga.StopSignal;
 import java.io.ByteArrayOutputStream;
 import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
@@ -30,12 +31,38 @@ final class Cli {
     }
 
     static Outcome run(String... args) {
-        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        return run(new StopSignal(), new ByteArrayOutputStream(), args);
+    }
+
+    /** Runs the command line and stops it as Ctrl-C does, once its output shows the given text. */
+    static Outcome runStoppedAt(String text, String... args) {
+        StopSignal stop = new StopSignal();
+        ByteArrayOutputStream out = new ByteArrayOutputStream() {
+            @Override
+            public synchronized void write(int b) {
+                super.write(b);
+                watch();
+            }
+
+            @Override
+            public synchronized void write(byte[] b, int offset, int length) {
+                super.write(b, offset, length);
+                watch();
+            }
+
+            private void watch() {
+                if (!stop.isStopped() && toString(StandardCharsets.UTF_8).contains(text)) stop.stop();
+            }
+        };
+        return run(stop, out, args);
+    }
+
+    private static Outcome run(StopSignal stop, ByteArrayOutputStream out, String... args) {
         ByteArrayOutputStream err = new ByteArrayOutputStream();
         int status;
         try (PrintStream o = new PrintStream(out, true, StandardCharsets.UTF_8);
                 PrintStream e = new PrintStream(err, true, StandardCharsets.UTF_8)) {
-            status = Main.execute(o, e, args);
+            status = Main.execute(o, e, stop, args);
         }
         return new Outcome(status, out.toString(StandardCharsets.UTF_8), err.toString(StandardCharsets.UTF_8));
     }

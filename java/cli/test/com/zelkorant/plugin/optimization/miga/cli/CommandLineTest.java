@@ -27,6 +27,7 @@ class CommandLineTest {
                 Arguments.of(List.of("--mutation", "1.5"), "--mutation", "1.5"),
                 Arguments.of(List.of("--function", "nope"), "--function", "nope"),
                 Arguments.of(List.of("--time-limit", "soon"), "--time-limit", "soon"),
+                Arguments.of(List.of("--time-limit", "0ms"), "--time-limit", "0ms"),
                 Arguments.of(List.of("--plot", "chart.jpg"), "--plot", "chart.jpg"),
                 Arguments.of(List.of("--plot-size", "800by500"), "--plot-size", "800by500"),
                 Arguments.of(List.of("--lower", "3", "--upper", "1"), "--lower", "3"),
@@ -58,6 +59,21 @@ class CommandLineTest {
         assertEquals(1, lines.size(), outcome::toString);
         assertTrue(lines.get(0).contains(csv.toString()), lines.get(0));
         assertFalse(outcome.err().contains("\tat "), "no stack trace");
+    }
+
+    @Test
+    void withoutOptionsTheRunIsTenDimensionalRastriginOnTenIslandsOfFifty(@TempDir Path dir) throws Exception {
+        Path csv = dir.resolve("h.csv");
+        Cli.Outcome outcome = Cli.run("--generations", "1", "--csv", csv.toString());
+        assertEquals(0, outcome.status(), outcome::toString);
+        assertEquals("rastrigin in 10 dimensions on [-5.12, 5.12]: 10 islands of 50, 1 generation, seed 1",
+                outcome.outLines().get(0));
+        List<String> rows = java.nio.file.Files.readAllLines(csv);
+        assertEquals(2, rows.size());
+        assertEquals(15, rows.get(0).split(",").length, "ten island columns");
+        assertTrue(rows.get(1).startsWith("1,500,"), rows.get(1));
+        String design = outcome.outLines().get(2);
+        assertEquals(10, design.split(",").length, "ten variables: " + design);
     }
 
     @Test
