@@ -14,7 +14,10 @@ import java.util.concurrent.Future;
  * 16 bits per variable) on its own host. Prints one line:
  * "threads T runs R draws D seconds S draws-per-second X", where S is the time from the common
  * start to the last thread's end. scripts/concurrency-bench runs it for several thread counts
- * and as separate processes. Usage: ConcurrencyBench threads runsPerThread generations.
+ * and as separate processes. Usage: ConcurrencyBench threads runsPerThread generations [seeded].
+ * With "seeded" the timed runs draw the seed's stream inside the library (executeMIGASeeded);
+ * their draws, which the host cannot see, are counted beforehand by the same run on the
+ * upcall path, whose stream is the same (untimed).
  */
 public final class ConcurrencyBench {
     private ConcurrencyBench() {}
@@ -26,20 +29,39 @@ public final class ConcurrencyBench {
         return host.draws;
     }
 
+    static void oneSeededRun(long seed, int generations, double[] expected) {
+        double[] best = DrawCost.runSeeded(new MIGA(seed, DrawCost.VARIABLES), seed, generations);
+        if (!java.util.Arrays.equals(best, expected)) throw new AssertionError("the seeded run gave another result");
+    }
+
     public static void main(String[] args) throws Exception {
         int threads = Integer.parseInt(args[0]);
         int runs = Integer.parseInt(args[1]);
         int generations = Integer.parseInt(args[2]);
+        boolean seeded = args.length > 3 && args[3].equals("seeded");
         CyclicBarrier start = new CyclicBarrier(threads + 1);
         ExecutorService pool = Executors.newFixedThreadPool(threads);
         List<Future<Long>> results = new ArrayList<>();
         for (int t = 0; t < threads; t++) {
             long seed = 1000L * (t + 1);
             results.add(pool.submit(() -> {
-                oneRun(seed, generations);
-                start.await();
+                if (!seeded) {
+                    oneRun(seed, generations);
+                    start.await();
+                    long draws = 0;
+                    for (int r = 0; r < runs; r++) draws += oneRun(seed + r + 1, generations);
+                    return draws;
+                }
                 long draws = 0;
-                for (int r = 0; r < runs; r++) draws += oneRun(seed + r + 1, generations);
+                double[][] expected = new double[runs][];
+                for (int r = 0; r < runs; r++) {
+                    MIGA counting = new MIGA(seed + r + 1, DrawCost.VARIABLES);
+                    expected[r] = DrawCost.run(counting, generations);
+                    draws += counting.draws;
+                }
+                oneSeededRun(seed + 1, generations, expected[0]);
+                start.await();
+                for (int r = 0; r < runs; r++) oneSeededRun(seed + r + 1, generations, expected[r]);
                 return draws;
             }));
         }
