@@ -15,9 +15,10 @@ import java.util.concurrent.Future;
  * "threads T runs R draws D seconds S draws-per-second X", where S is the time from the common
  * start to the last thread's end. scripts/concurrency-bench runs it for several thread counts
  * and as separate processes. Usage: ConcurrencyBench threads runsPerThread generations [seeded].
- * With "seeded" the timed runs draw the seed's stream inside the library (executeMIGASeeded);
- * their draws, which the host cannot see, are counted beforehand by the same run on the
- * upcall path, whose stream is the same (untimed).
+ * With "seeded" the timed runs draw the seed's stream inside the library (executeMIGASeeded),
+ * all of them the run of one seed; its draws, which the host cannot see, are counted once
+ * beforehand by the same run on the upcall path, whose stream is the same (untimed), and
+ * every seeded run must return that run's result.
  */
 public final class ConcurrencyBench {
     private ConcurrencyBench() {}
@@ -39,29 +40,28 @@ public final class ConcurrencyBench {
         int runs = Integer.parseInt(args[1]);
         int generations = Integer.parseInt(args[2]);
         boolean seeded = args.length > 3 && args[3].equals("seeded");
+        // On the seeded entry every run is the run of one seed, whose draws the same run on the
+        // upcall path counts once, untimed.
+        final long seededSeed = 1000;
+        MIGA counting = new MIGA(seededSeed, DrawCost.VARIABLES);
+        final double[] seededResult = seeded ? DrawCost.run(counting, generations) : null;
+        final long seededDraws = counting.draws;
         CyclicBarrier start = new CyclicBarrier(threads + 1);
         ExecutorService pool = Executors.newFixedThreadPool(threads);
         List<Future<Long>> results = new ArrayList<>();
         for (int t = 0; t < threads; t++) {
             long seed = 1000L * (t + 1);
             results.add(pool.submit(() -> {
-                if (!seeded) {
-                    oneRun(seed, generations);
+                if (seeded) {
+                    oneSeededRun(seededSeed, generations, seededResult);
                     start.await();
-                    long draws = 0;
-                    for (int r = 0; r < runs; r++) draws += oneRun(seed + r + 1, generations);
-                    return draws;
+                    for (int r = 0; r < runs; r++) oneSeededRun(seededSeed, generations, seededResult);
+                    return seededDraws * runs;
                 }
-                long draws = 0;
-                double[][] expected = new double[runs][];
-                for (int r = 0; r < runs; r++) {
-                    MIGA counting = new MIGA(seed + r + 1, DrawCost.VARIABLES);
-                    expected[r] = DrawCost.run(counting, generations);
-                    draws += counting.draws;
-                }
-                oneSeededRun(seed + 1, generations, expected[0]);
+                oneRun(seed, generations);
                 start.await();
-                for (int r = 0; r < runs; r++) oneSeededRun(seed + r + 1, generations, expected[r]);
+                long draws = 0;
+                for (int r = 0; r < runs; r++) draws += oneRun(seed + r + 1, generations);
                 return draws;
             }));
         }
