@@ -7,9 +7,9 @@ import java.awt.Color;
 import java.awt.Font;
 import java.awt.Rectangle;
 import java.io.File;
-import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.OutputStream;
+import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
@@ -28,7 +28,6 @@ import org.jfree.data.xy.XYSeriesCollection;
 import org.jfree.data.xy.YIntervalSeries;
 import org.jfree.data.xy.YIntervalSeriesCollection;
 import org.jfree.svg.SVGGraphics2D;
-import org.jfree.svg.SVGUtils;
 
 /**
  * Convergence charts of the best so far against the generation: one run with a faint line per
@@ -56,16 +55,15 @@ final class ConvergencePlot {
         MAIN, new Color(0xc0, 0x39, 0x2b), new Color(0x27, 0x8a, 0x3e), new Color(0x8e, 0x44, 0xad),
         new Color(0xd3, 0x8b, 0x0b), new Color(0x16, 0x8a, 0x9a), new Color(0x5d, 0x5d, 0x5d), new Color(0xb8, 0x3b, 0x8a)};
 
-    static void write(File file, OptimizeCommand.PlotSize size, Experiment experiment) throws IOException {
+    static void write(OutputStream out, Format format, OptimizeCommand.PlotSize size, Experiment experiment)
+            throws IOException {
         JFreeChart chart = chart(experiment);
-        if (Format.of(file) == Format.SVG) {
+        if (format == Format.SVG) {
             SVGGraphics2D g2 = new SVGGraphics2D(size.width(), size.height());
             chart.draw(g2, new Rectangle(0, 0, size.width(), size.height()));
-            SVGUtils.writeToSVG(file, g2.getSVGElement());
+            out.write(g2.getSVGDocument().getBytes(StandardCharsets.UTF_8));
         } else {
-            try (OutputStream out = new FileOutputStream(file)) {
-                ChartUtilities.writeChartAsPNG(out, chart, size.width(), size.height(), false, 9);
-            }
+            ChartUtilities.writeChartAsPNG(out, chart, size.width(), size.height(), false, 9);
         }
     }
 
@@ -74,7 +72,7 @@ final class ConvergencePlot {
         String setting = experiment.comparedSetting();
         // The title names the function and the dimensions, unless they are what is compared.
         List<String> parts = new ArrayList<>();
-        if (!"function".equals(setting)) parts.add(c.function.label());
+        if (!"function".equals(setting)) parts.add(c.objectiveLabel());
         if (!"dimensions".equals(setting)) parts.add(Report.count(c.dimensions, "dimension"));
         String title = String.join(", ", parts);
         if (!experiment.repeated()) {

@@ -1,11 +1,14 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
+import com.zelkorant.plugin.optimization.miga.DesignObjective;
 import com.zelkorant.plugin.optimization.miga.GenerationListener;
 import com.zelkorant.plugin.optimization.miga.Limits;
 import com.zelkorant.plugin.optimization.miga.Optimizer;
 import com.zelkorant.plugin.optimization.miga.Problem;
 import com.zelkorant.plugin.optimization.miga.StopSignal;
+import com.zelkorant.plugin.optimization.miga.Variable;
 import java.io.File;
+import java.io.IOException;
 import java.io.PrintStream;
 import java.time.Duration;
 import java.util.ArrayList;
@@ -14,6 +17,9 @@ import java.util.List;
 import java.util.Locale;
 import java.util.Set;
 import java.util.concurrent.Callable;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.atomic.AtomicInteger;
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Model.CommandSpec;
@@ -46,6 +52,19 @@ public final class OptimizeCommand implements Callable<Integer> {
     /** The exit status of a command that Ctrl-C cancelled: 128 plus the number of SIGINT. */
     static final int CANCELLED_STATUS = 130;
 
+    /** The most threads that --threads and --jobs may ask for, each. */
+    static final int MAX_THREADS = 256;
+
+    /** What a failed evaluation of --command does. */
+    enum FailureMode {
+        STOP, NAN;
+
+        @Override
+        public String toString() {
+            return name().toLowerCase(Locale.ROOT);
+        }
+    }
+
     /** The options that --compare may vary: the settings of a single run. */
     static final Set<String> COMPARABLE = Set.of("function", "dimensions", "bits", "lower", "upper", "islands",
             "population", "generations", "crossover", "mutation", "migration-rate", "migration-interval", "elite",
@@ -53,6 +72,29 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     @Spec
     CommandSpec commandSpec;
+
+    @Option(names = "--command", paramLabel = "'PROGRAM ARG...'",
+            description = "Minimise what a program prints instead of a test function: PROGRAM runs once per design, "
+                    + "without a shell, in the current directory. It gets the design as arguments ({x} for every "
+                    + "value, {x1}, {x2}, ... or {NAME} for one), as one line on standard input and in the environment "
+                    + "(MIGA_X, MIGA_X1, ..., MIGA_NAME), each value with 17 significant digits, and prints its value "
+                    + "as the last line of standard output. Needs --variables, or --lower and --upper.")
+    String command;
+
+    @Option(names = "--variables", paramLabel = "FILE",
+            description = "The variables of --command, in CSV (a header name,lower,upper,bits and a row each) or JSON "
+                    + "(an array of objects with those fields); bits default to --bits. Names are letters, digits and _.")
+    File variablesFile;
+
+    @Option(names = "--eval-timeout", paramLabel = "TIME", converter = DurationConverter.class,
+            description = "Kill a program of --command that runs longer than this, with the processes it started, "
+                    + "and count it as failed (default: none).")
+    Duration evalTimeout;
+
+    @Option(names = "--on-failure", paramLabel = "MODE", converter = FailureModeConverter.class, defaultValue = "stop",
+            description = "What a failed program of --command does (non-zero exit, no number, timeout): stop ends "
+                    + "the run with its message, nan records NaN and goes on (default: ${DEFAULT-VALUE}).")
+    FailureMode onFailure;
 
     @Option(names = "--function", paramLabel = "NAME", converter = FunctionConverter.class,
             completionCandidates = FunctionNames.class, defaultValue = "rastrigin",
@@ -117,7 +159,8 @@ public final class OptimizeCommand implements Callable<Integer> {
     long seed;
 
     @Option(names = "--threads", paramLabel = "N", defaultValue = "1",
-            description = "Threads that evaluate each generation; the result does not depend on it (default: ${DEFAULT-VALUE}).")
+            description = "Threads that evaluate each generation, at most " + OptimizeCommand.MAX_THREADS
+                    + "; the result does not depend on it (default: ${DEFAULT-VALUE}).")
     int threads;
 
     @Option(names = "--time-limit", paramLabel = "TIME", converter = DurationConverter.class,
@@ -166,7 +209,7 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     @Option(names = "--csv", paramLabel = "FILE",
             description = "Write the history of every generation: number, evaluations, elapsed seconds, batch best, "
-                    + "best so far and each island's best (with --runs or --compare, per seed).")
+                    + "best so far and each island's best (with --runs or --compare, per seed); - for standard output.")
     File csv;
 
     @Option(names = "--plot", paramLabel = "FILE",
@@ -178,13 +221,22 @@ public final class OptimizeCommand implements Callable<Integer> {
             description = "Size of the plot in pixels (default: ${DEFAULT-VALUE}).")
     PlotSize plotSize;
 
-    @Option(names = "--json", paramLabel = "FILE", description = "Write the settings and the results as JSON.")
+    @Option(names = "--json", paramLabel = "FILE",
+            description = "Write the settings and the results as JSON; - for standard output.")
     File json;
 
     @Option(names = {"-h", "--help"}, usageHelp = true, description = "Show this help and exit.")
     boolean help;
 
     PrintStream out = System.out;
+    PrintStream err = System.err;
+
+    /** The program and arguments of --command, and the variables of the problem; set by validate(). */
+    private List<String> commandWords;
+    private List<DesignVariables.Variable> variables;
+
+    /** Evaluations of --command that failed and were recorded as NaN, over every run. */
+    AtomicInteger recordedFailures = new AtomicInteger();
 
     /** Stopped by Ctrl-C: ends the current run and skips the rest. */
     StopSignal stop = new StopSignal();
@@ -195,18 +247,37 @@ public final class OptimizeCommand implements Callable<Integer> {
         Comparison comparison = compare == null ? null : Comparison.parse(compare, commandSpec.commandLine());
         Experiment experiment = new Experiment(this, comparison == null ? null : comparison.setting(),
                 variants(comparison));
-        Report report = new Report(this, out);
+        OutputFiles outputs = outputs(experiment);
+        String[] unwritable = outputs.problem();
+        if (unwritable != null) throw invalid(unwritable[0], unwritable[1], unwritable[2]);
+        // With a file on standard output, standard output holds that file alone.
+        PrintStream text = outputs.usesStdout() ? err : out;
+        if (elite > population / 2)
+            err.println("./run: --elite " + elite + " is above half of --population " + population + ": each island "
+                    + "keeps an elite of " + population / 2);
+        Report report = new Report(this, text);
         if (!quiet) report.header(experiment);
-        experiment.run(quiet ? null : Progress.Mode.resolve(progress), out, stop);
+        experiment.run(quiet ? null : Progress.Mode.resolve(progress), text, stop);
+        if (recordedFailures.get() > 0)
+            err.println("./run: " + Report.count(recordedFailures.get(), "evaluation") + " of the program failed and "
+                    + (recordedFailures.get() == 1 ? "was" : "were") + " recorded as NaN");
         if (experiment.groups.isEmpty()) {
-            out.println("cancelled before the first generation ended");
+            text.println("cancelled before the first generation ended");
             return CANCELLED_STATUS;
         }
         report.results(experiment);
-        if (csv != null) HistoryCsv.write(csv, experiment);
-        if (json != null) JsonReport.write(json, experiment);
-        if (plot != null) ConvergencePlot.write(plot, plotSize, experiment);
+        text.flush();
+        if (outputs.write(out, err) > 0) return 1;
         return experiment.cancelled() ? CANCELLED_STATUS : 0;
+    }
+
+    /** The files that the options ask for, with what goes into each. */
+    private OutputFiles outputs(Experiment experiment) {
+        return new OutputFiles()
+                .add("--csv", csv, stream -> HistoryCsv.write(stream, experiment))
+                .add("--json", json, stream -> JsonReport.write(stream, experiment))
+                .add("--plot", plot, stream -> ConvergencePlot.write(stream, ConvergencePlot.Format.of(plot), plotSize,
+                        experiment));
     }
 
     /** The variants of this command that the comparison asks for, or this command alone. */
@@ -221,6 +292,8 @@ public final class OptimizeCommand implements Callable<Integer> {
             List<String> variantArguments = new ArrayList<>(arguments);
             variantArguments.add("--" + comparison.setting() + "=" + value);
             OptimizeCommand variant = new OptimizeCommand();
+            variant.err = err;
+            variant.recordedFailures = recordedFailures;
             CommandLine line = new CommandLine(variant);
             line.setOverwrittenOptionsAllowed(true);
             line.parseArgs(variantArguments.toArray(String[]::new));
@@ -232,6 +305,7 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     /** Rejects values that parse but that no run can use, naming the option and the value. */
     void validate() {
+        validateObjective();
         atLeast("--dimensions", dimensions, 1);
         if (bits < 1 || bits > 32) throw invalid("--bits", bits, "is not between 1 and 32");
         atLeast("--islands", islands, 1);
@@ -244,6 +318,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         atLeast("--elite", elite, 0);
         if (!(tournament > 0.0 && tournament <= 1.0)) throw invalid("--tournament", tournament, "is not above 0 and at most 1");
         atLeast("--threads", threads, 1);
+        atMost("--threads", threads, MAX_THREADS);
         if (target != null && Double.isNaN(target)) throw invalid("--target", target, "is not a number");
         if (stall != null) atLeast("--stall", stall, 1);
         if (!(stallTolerance >= 0.0)) throw invalid("--stall-tolerance", stallTolerance, "is below 0");
@@ -266,6 +341,109 @@ public final class OptimizeCommand implements Callable<Integer> {
                     + " design values per generation with " + islands + " islands and " + dimensions + " dimensions");
     }
 
+    /** The program and the variables of --command, checked; the test function needs neither. */
+    private void validateObjective() {
+        if (command == null) {
+            for (String option : List.of("--variables", "--eval-timeout", "--on-failure")) {
+                if (given(option)) throw invalid(option, given(option) ? originalValue(option) : "", "needs --command");
+            }
+            return;
+        }
+        if (given("--function")) throw invalid("--function", function.label(), "cannot be used with --command");
+        try {
+            commandWords = CommandWords.split(command);
+        } catch (IllegalArgumentException e) {
+            throw invalid("--command", command, e.getMessage());
+        }
+        if (variablesFile != null) {
+            try {
+                variables = DesignVariables.read(variablesFile.toPath(), bits);
+            } catch (IOException e) {
+                throw invalid("--variables", variablesFile, "cannot be read: " + OutputFiles.reason(e));
+            } catch (IllegalArgumentException e) {
+                throw invalid("--variables", variablesFile, e.getMessage());
+            }
+            dimensions = variables.size();
+        } else {
+            if (lower == null || upper == null)
+                throw invalid("--command", command, "needs --variables, or --lower and --upper for every variable");
+            variables = null;
+        }
+        try {
+            objective(new StopSignal());
+        } catch (IllegalArgumentException e) {
+            throw invalid("--command", command, e.getMessage());
+        }
+    }
+
+    /** Whether the option was given on the command line. */
+    private boolean given(String option) {
+        CommandLine.ParseResult result = commandSpec.commandLine().getParseResult();
+        return result != null && result.hasMatchedOption(option);
+    }
+
+    private String originalValue(String option) {
+        List<String> values = commandSpec.commandLine().getParseResult().matchedOption(option).stringValues();
+        return values.isEmpty() ? "" : values.get(values.size() - 1);
+    }
+
+    /** The names of the variables: those of --variables, or x1, x2, ... */
+    List<String> variableNames() {
+        List<String> names = new ArrayList<>();
+        for (int i = 0; i < dimensions; i++) names.add(variables != null ? variables.get(i).name() : "x" + (i + 1));
+        return names;
+    }
+
+    /** The variables of --variables, or null. */
+    List<DesignVariables.Variable> variables() {
+        return variables;
+    }
+
+    /** The program of --command as given, split into words, or null for a test function. */
+    List<String> commandWords() {
+        return commandWords;
+    }
+
+    /** What the output calls the objective: the test function's name, or the program's. */
+    String objectiveLabel() {
+        if (commandWords == null) return function.label();
+        return new File(commandWords.get(0)).getName();
+    }
+
+    /** The problem of a run: the declared variables, or dimensions equal ones. */
+    Problem problem() {
+        if (variables == null) return Problem.of(dimensions, lowerBound(), upperBound(), bits);
+        List<Variable> list = new ArrayList<>();
+        for (DesignVariables.Variable v : variables) list.add(new Variable(v.lower(), v.upper(), v.bits()));
+        return Problem.of(list);
+    }
+
+    /**
+     * The objective of a run: the test function, or the program of --command. Every place
+     * that evaluates designs of these settings builds it here, so they evaluate alike.
+     */
+    DesignObjective objective(StopSignal stopSignal) {
+        if (commandWords == null) {
+            TestFunction f = function;
+            return f::value;
+        }
+        return new CommandObjective(commandWords, variableNames(), evalTimeout, onFailure == FailureMode.NAN,
+                stopSignal, err, recordedFailures);
+    }
+
+    /** The chromosome length of a design, in bits. */
+    long chromosomeBits() {
+        if (variables == null) return (long) dimensions * bits;
+        long total = 0;
+        for (DesignVariables.Variable v : variables) total += v.bits();
+        return total;
+    }
+
+    /** A duration in seconds for messages, e.g. 2.5s. */
+    static String seconds(Duration duration) {
+        return Numbers.compact(duration.toNanos() / 1e9) + "s";
+    }
+
     double lowerBound() {
         return lower != null ? lower : function.lower();
     }
@@ -276,7 +454,7 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     /** The mutation rate a run uses: the option's, or one flipped bit per chromosome. */
     double mutationRate() {
-        return mutation != null ? mutation : 1.0 / ((double) dimensions * bits);
+        return mutation != null ? mutation : 1.0 / chromosomeBits();
     }
 
     /**
@@ -284,9 +462,7 @@ public final class OptimizeCommand implements Callable<Integer> {
      * and ending early once the stop signal is stopped.
      */
     Optimizer optimizer(long runSeed, GenerationListener listener, StopSignal stopSignal) {
-        Problem problem = Problem.of(dimensions, lowerBound(), upperBound(), bits);
-        TestFunction f = function;
-        Optimizer.Builder builder = Optimizer.minimizing(problem, f::value)
+        Optimizer.Builder builder = Optimizer.minimizing(problem(), objective(stopSignal))
                 .islands(islands)
                 .populationSize(population)
                 .generations(generations)
@@ -299,12 +475,26 @@ public final class OptimizeCommand implements Callable<Integer> {
                 .seed(runSeed)
                 .parallelism(threads)
                 .stopSignal(stopSignal);
+        // A program's evaluation runs on a thread of the pool, never on the run's own, so that a
+        // generation cut short by Ctrl-C is dropped whole.
+        if (commandWords != null) builder.executor(PROGRAMS);
         if (listener != null) builder.listener(listener);
         if (timeLimit != null) builder.limit(Limits.byTime(timeLimit));
         if (target != null) builder.limit(Limits.byTarget(target));
         if (stall != null) builder.limit(Limits.bySteadyFitness(stall, stallTolerance));
         if (maxEvaluations != null) builder.limit(Limits.byEvaluations(maxEvaluations));
         return builder.build();
+    }
+
+    /** The threads that wait for the programs of --command; idle ones end after a while. */
+    private static final ExecutorService PROGRAMS = Executors.newCachedThreadPool(runnable -> {
+        Thread thread = new Thread(runnable, "ozv-miga-program");
+        thread.setDaemon(true);
+        return thread;
+    });
+
+    private void atMost(String option, long value, long most) {
+        if (value > most) throw invalid(option, value, "is above the largest value " + most);
     }
 
     private void atLeast(String option, long value, long least) {
@@ -344,6 +534,16 @@ public final class OptimizeCommand implements Callable<Integer> {
                         + String.join(", ", new FunctionNames()));
             }
             return f;
+        }
+    }
+
+    static final class FailureModeConverter implements CommandLine.ITypeConverter<FailureMode> {
+        @Override
+        public FailureMode convert(String value) {
+            for (FailureMode mode : FailureMode.values()) {
+                if (mode.name().equalsIgnoreCase(value)) return mode;
+            }
+            throw new CommandLine.TypeConversionException("'" + value + "' is not one of stop, nan");
         }
     }
 

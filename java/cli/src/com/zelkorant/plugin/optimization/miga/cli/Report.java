@@ -19,10 +19,11 @@ final class Report {
     void header(Experiment experiment) {
         OptimizeCommand c = command;
         String seeds = c.runs == 1 ? "seed " + c.seed : "seeds " + c.seed + ".." + (c.seed + c.runs - 1);
-        out.printf(Locale.ROOT, "%s in %s on [%s, %s]: %s of %d, %s, %s%n",
-                c.function.label(), count(c.dimensions, "dimension"), Numbers.compact(c.lowerBound()),
-                Numbers.compact(c.upperBound()), count(c.islands, "island"), c.population,
-                count(c.generations, "generation"), seeds);
+        String domain = c.variables() != null ? "(" + String.join(", ", c.variableNames()) + ")"
+                : "[" + Numbers.compact(c.lowerBound()) + ", " + Numbers.compact(c.upperBound()) + "]";
+        out.printf(Locale.ROOT, "%s in %s on %s: %s of %d, %s, %s%n",
+                c.objectiveLabel(), count(c.dimensions, c.commandWords() != null ? "variable" : "dimension"), domain,
+                count(c.islands, "island"), c.population, count(c.generations, "generation"), seeds);
         String setting = experiment.comparedSetting();
         if (setting != null) {
             StringJoiner values = new StringJoiner(", ");
@@ -48,7 +49,7 @@ final class Report {
             runTable(group);
             summaryHeader("runs");
             summaryRow(String.valueOf(group.trials().size()), group);
-            optimumLine("median best value", group.summary().median(), command.function);
+            optimumLine("median best value", group.summary().median(), command);
         } else {
             summaryHeader(setting);
             Experiment.Group bestGroup = experiment.groups.get(0);
@@ -57,7 +58,7 @@ final class Report {
                 if (group.summary().median() < bestGroup.summary().median()) bestGroup = group;
             }
             optimumLine("lowest median best value, with " + bestGroup.label(setting) + ",",
-                    bestGroup.summary().median(), bestGroup.variant().settings().function);
+                    bestGroup.summary().median(), bestGroup.variant().settings());
         }
     }
 
@@ -65,8 +66,8 @@ final class Report {
         out.printf(Locale.ROOT, "%s: %s, %s, %.3f s%n", stopText(result.stopReason()),
                 count(result.generations(), "generation"), count(result.evaluations(), "evaluation"),
                 result.elapsed().toNanos() / 1e9);
-        out.println("best design: " + design(result.bestDesign()));
-        optimumLine("best value", result.bestValue(), command.function);
+        out.println("best design: " + design(result.bestDesign(), command));
+        optimumLine("best value", result.bestValue(), command);
     }
 
     private void runTable(Experiment.Group group) {
@@ -91,8 +92,13 @@ final class Report {
                 Numbers.table(s.max()), reached < 0 ? "-" : reached + " of " + group.trials().size());
     }
 
-    /** The last line: the value found beside the function's known optimum. */
-    private void optimumLine(String what, double value, TestFunction function) {
+    /** The last line: the value found, beside the known optimum of a test function. */
+    private void optimumLine(String what, double value, OptimizeCommand settings) {
+        if (settings.commandWords() != null) {
+            out.printf(Locale.ROOT, "%s %s%n", what, Numbers.compact(value));
+            return;
+        }
+        TestFunction function = settings.function;
         out.printf(Locale.ROOT, "%s %s; known optimum of %s: %s at %s, %s above it%n", what, Numbers.compact(value),
                 function.label(), Numbers.compact(function.optimumValue()), function.optimumText(),
                 Numbers.compact(value - function.optimumValue()));
@@ -103,9 +109,12 @@ final class Report {
         return n + " " + noun + (n == 1 ? "" : "s");
     }
 
-    private static String design(double[] design) {
+    private static String design(double[] design, OptimizeCommand settings) {
         StringJoiner joiner = new StringJoiner(", ", "(", ")");
-        for (double v : design) joiner.add(Numbers.compact(v));
+        if (design == null) return "none";
+        boolean named = settings.variables() != null;
+        for (int i = 0; i < design.length; i++)
+            joiner.add((named ? settings.variableNames().get(i) + "=" : "") + Numbers.compact(design[i]));
         return joiner.toString();
     }
 
