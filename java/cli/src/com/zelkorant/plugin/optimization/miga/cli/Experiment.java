@@ -111,6 +111,7 @@ final class Experiment {
         int total = total();
         int started = 0;
         String setting = comparedSetting();
+        int width = progress == Progress.Mode.BAR ? Progress.columns() : 80;
         for (Variant variant : variants) {
             if (cancelled) break;
             List<Trial> trials = new ArrayList<>();
@@ -123,7 +124,7 @@ final class Experiment {
                 String label = total == 1 ? "" : String.format(Locale.ROOT, "run %d/%d%s seed %d", started, total,
                         setting == null ? "" : " " + setting + "=" + variant.value(), runSeed);
                 Progress listener = progress == null ? null
-                        : new Progress(progress, out, label, variant.settings(), total == 1);
+                        : new Progress(progress, out, label, variant.settings(), total == 1, width);
                 Result result = variant.settings().optimizer(runSeed, listener, stop).run();
                 if (listener != null) listener.finish(result);
                 if (result.stopReason() == StopReason.CANCELLED) {

@@ -244,6 +244,11 @@ public final class OptimizeCommand implements Callable<Integer> {
     @Override
     public Integer call() throws Exception {
         validate();
+        List<String> compares = commandSpec.commandLine().getParseResult().matchedOption("--compare") == null ? List.of()
+                : commandSpec.commandLine().getParseResult().matchedOption("--compare").stringValues();
+        if (compares.size() > 1)
+            throw invalid("--compare", compares.get(1), "is a second --compare after '" + compares.get(0)
+                    + "': one setting is compared at a time");
         Comparison comparison = compare == null ? null : Comparison.parse(compare, commandSpec.commandLine());
         Experiment experiment = new Experiment(this, comparison == null ? null : comparison.setting(),
                 variants(comparison));
@@ -252,7 +257,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         if (unwritable != null) throw invalid(unwritable[0], unwritable[1], unwritable[2]);
         // With a file on standard output, standard output holds that file alone.
         PrintStream text = outputs.usesStdout() ? err : out;
-        if (elite > population / 2)
+        if (given("--elite") && elite > population / 2)
             err.println("./run: --elite " + elite + " is above half of --population " + population + ": each island "
                     + "keeps an elite of " + population / 2);
         Report report = new Report(this, text);
@@ -296,8 +301,13 @@ public final class OptimizeCommand implements Callable<Integer> {
             variant.recordedFailures = recordedFailures;
             CommandLine line = new CommandLine(variant);
             line.setOverwrittenOptionsAllowed(true);
-            line.parseArgs(variantArguments.toArray(String[]::new));
-            variant.validate();
+            try {
+                line.parseArgs(variantArguments.toArray(String[]::new));
+                variant.validate();
+            } catch (ParameterException e) {
+                String why = e.getMessage().lines().findFirst().orElse("").replaceFirst("^Invalid value for option ", "");
+                throw invalid("--compare", compare, "gives " + why);
+            }
             variants.add(new Experiment.Variant(value, variant));
         }
         return variants;
@@ -336,6 +346,14 @@ public final class OptimizeCommand implements Callable<Integer> {
         }
         if (plot != null && ConvergencePlot.Format.of(plot) == null)
             throw invalid("--plot", plot, "does not end in .svg or .png");
+        // A generation's designs cross into Java and are copied for the objective and the books
+        // a few times over.
+        long bytes = 8L * dimensions * 4L * islands * population;
+        long heap = Runtime.getRuntime().maxMemory();
+        if (bytes > heap)
+            throw invalid("--dimensions", dimensions, "needs about " + megabytes(bytes) + " of memory with " + islands
+                    + " islands of " + population + ", more than the "
+                    + megabytes(heap) + " this JVM may use");
         if ((long) islands * population * dimensions > Integer.MAX_VALUE)
             throw invalid("--population", population, "gives more than " + Integer.MAX_VALUE
                     + " design values per generation with " + islands + " islands and " + dimensions + " dimensions");
@@ -493,6 +511,10 @@ public final class OptimizeCommand implements Callable<Integer> {
         return thread;
     });
 
+    private static String megabytes(long bytes) {
+        return bytes >= 10L << 30 ? (bytes >> 30) + " GB" : (bytes >> 20) + " MB";
+    }
+
     private void atMost(String option, long value, long most) {
         if (value > most) throw invalid(option, value, "is above the largest value " + most);
     }
@@ -600,12 +622,12 @@ public final class OptimizeCommand implements Callable<Integer> {
                 if (parts.length == 2) {
                     int width = Integer.parseInt(parts[0].trim());
                     int height = Integer.parseInt(parts[1].trim());
-                    if (width >= 50 && height >= 50 && width <= 10000 && height <= 10000) return new PlotSize(width, height);
+                    if (width >= 300 && height >= 200 && width <= 10000 && height <= 10000) return new PlotSize(width, height);
                 }
             } catch (NumberFormatException e) {
                 // falls through to the message below
             }
-            throw new CommandLine.TypeConversionException("'" + value + "' is not a size such as 800x500 (50 to 10000 each)");
+            throw new CommandLine.TypeConversionException("'" + value + "' is not a size such as 800x500 (width 300 to 10000, height 200 to 10000)");
         }
     }
 }

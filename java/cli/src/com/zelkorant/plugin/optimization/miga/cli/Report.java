@@ -47,14 +47,17 @@ final class Report {
         if (setting == null) {
             Experiment.Group group = experiment.groups.get(0);
             runTable(group);
-            summaryHeader("runs");
-            summaryRow(String.valueOf(group.trials().size()), group);
+            int first = Math.max("runs".length(), String.valueOf(group.trials().size()).length());
+            summaryHeader("runs", first);
+            summaryRow(String.valueOf(group.trials().size()), group, first);
             optimumLine("median best value", group.summary().median(), command);
         } else {
-            summaryHeader(setting);
+            int first = setting.length();
+            for (Experiment.Group group : experiment.groups) first = Math.max(first, group.variant().value().length());
+            summaryHeader(setting, first);
             Experiment.Group bestGroup = experiment.groups.get(0);
             for (Experiment.Group group : experiment.groups) {
-                summaryRow(group.variant().value(), group);
+                summaryRow(group.variant().value(), group, first);
                 if (group.summary().median() < bestGroup.summary().median()) bestGroup = group;
             }
             optimumLine("lowest median best value, with " + bestGroup.label(setting) + ",",
@@ -71,23 +74,24 @@ final class Report {
     }
 
     private void runTable(Experiment.Group group) {
-        out.printf(Locale.ROOT, "%8s%15s  %11s  %11s  %s%n", "seed", "best value", "generations", "evaluations", "stop");
+        out.printf(Locale.ROOT, "%8s  %15s  %11s  %11s  %s%n", "seed", "best value", "generations", "evaluations", "stop");
         for (Experiment.Trial t : group.trials()) {
             Result r = t.result();
-            out.printf(Locale.ROOT, "%8d%s  %11d  %11d  %s%n", t.seed(), Numbers.table(r.bestValue()),
+            out.printf(Locale.ROOT, "%8d  %s  %11d  %11d  %s%n", t.seed(), Numbers.table(r.bestValue()),
                     r.generations(), r.evaluations(), stopText(r.stopReason()));
         }
     }
 
-    private void summaryHeader(String first) {
-        out.printf(Locale.ROOT, "%-12s%15s%15s%15s%15s%15s  %s%n", first, "median", "lower quartile",
-                "upper quartile", "min", "max", "reached target");
+    /** The header of the summary table: every column two spaces from the last, its title over its right edge. */
+    private void summaryHeader(String first, int firstWidth) {
+        out.printf(Locale.ROOT, "%-" + firstWidth + "s  %15s  %15s  %15s  %15s  %15s  %s%n", first, "median",
+                "lower quartile", "upper quartile", "min", "max", "reached target");
     }
 
-    private void summaryRow(String first, Experiment.Group group) {
+    private void summaryRow(String first, Experiment.Group group, int firstWidth) {
         Summary s = group.summary();
         int reached = group.reachedTarget();
-        out.printf(Locale.ROOT, "%-12s%s%s%s%s%s  %s%n", first, Numbers.table(s.median()),
+        out.printf(Locale.ROOT, "%-" + firstWidth + "s  %s  %s  %s  %s  %s  %s%n", first, Numbers.table(s.median()),
                 Numbers.table(s.lowerQuartile()), Numbers.table(s.upperQuartile()), Numbers.table(s.min()),
                 Numbers.table(s.max()), reached < 0 ? "-" : reached + " of " + group.trials().size());
     }
