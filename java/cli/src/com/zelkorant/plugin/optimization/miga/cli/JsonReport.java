@@ -66,6 +66,7 @@ final class JsonReport {
                 .put("seed", Long.toString(c.seed))
                 .put("runs", Integer.toString(c.runs))
                 .put("threads", Integer.toString(c.threads))
+                .put("jobs", Integer.toString(c.jobs))
                 .put("timeLimitSeconds", c.timeLimit == null ? "null" : num(c.timeLimit.toNanos() / 1e9))
                 .put("target", c.target == null ? "null" : num(c.target))
                 .put("stall", c.stall == null ? "null" : Integer.toString(c.stall))

@@ -191,6 +191,12 @@ public final class OptimizeCommand implements Callable<Integer> {
                     + "best values (default: ${DEFAULT-VALUE}).")
     int runs;
 
+    @Option(names = "--jobs", paramLabel = "N", defaultValue = "1",
+            description = "Runs of --runs and --compare that go at once, at most " + OptimizeCommand.MAX_THREADS
+                    + "; the tables and files do not depend on it, and each run's progress is a line when it ends "
+                    + "(default: ${DEFAULT-VALUE}).")
+    int jobs;
+
     @Option(names = "--compare", paramLabel = "SETTING=V1,V2,...",
             description = "Run every value of one setting over the same seeds and print one row per value, e.g. "
                     + "'population=20,50,100'. SETTING is an option above without its dashes.")
@@ -335,6 +341,8 @@ public final class OptimizeCommand implements Callable<Integer> {
         if (maxEvaluations != null && maxEvaluations < 1)
             throw invalid("--max-evaluations", maxEvaluations, "is below the least value 1");
         atLeast("--runs", runs, 1);
+        atLeast("--jobs", jobs, 1);
+        atMost("--jobs", jobs, MAX_THREADS);
         atLeast("--progress-every", progressEvery, 1);
         finite("--lower", lower);
         finite("--upper", upper);
