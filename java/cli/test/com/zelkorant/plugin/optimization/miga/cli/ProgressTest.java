@@ -82,4 +82,19 @@ class ProgressTest {
         assertEquals(3, lines.size(), String.join("\n", lines));
         assertTrue(lines.get(0).startsWith("completed: 20 generations"), lines.get(0));
     }
+
+    /** The JVM's own standard output under --quiet: the result alone, even where the elite is cut. */
+    @Test
+    void quietLeavesOnlyTheResultOnTheRealStandardOutput() throws Exception {
+        ProcessBuilder builder = Processes.cli("--quiet", "--generations", "3", "--islands", "2", "--population", "10",
+                "--elite", "30");
+        Process process = builder.start();
+        String out = new String(process.getInputStream().readAllBytes(), java.nio.charset.StandardCharsets.UTF_8);
+        String err = new String(process.getErrorStream().readAllBytes(), java.nio.charset.StandardCharsets.UTF_8);
+        assertEquals(0, process.waitFor(), out + err);
+        List<String> lines = List.of(out.split("\n"));
+        assertEquals(3, lines.size(), out);
+        assertTrue(lines.get(0).startsWith("completed: 3 generations") && lines.get(2).startsWith("best value "), out);
+        assertEquals("./run: --elite 30 is above half of --population 10: each island keeps an elite of 5\n", err);
+    }
 }
