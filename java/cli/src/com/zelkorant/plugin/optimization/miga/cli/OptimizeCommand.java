@@ -55,6 +55,16 @@ public final class OptimizeCommand implements Callable<Integer> {
     /** The most threads that --threads and --jobs may ask for, each. */
     static final int MAX_THREADS = 256;
 
+    /** What --plot draws along the x-axis. */
+    enum XAxis {
+        GENERATIONS, EVALUATIONS;
+
+        @Override
+        public String toString() {
+            return name().toLowerCase(Locale.ROOT);
+        }
+    }
+
     /** What a failed evaluation of --command does. */
     enum FailureMode {
         STOP, NAN;
@@ -78,12 +88,14 @@ public final class OptimizeCommand implements Callable<Integer> {
                     + "without a shell, in the current directory. It gets the design as arguments ({x} for every "
                     + "value, {x1}, {x2}, ... or {NAME} for one), as one line on standard input and in the environment "
                     + "(MIGA_X, MIGA_X1, ..., MIGA_NAME), each value with 17 significant digits, and prints its value "
-                    + "as the last line of standard output. Needs --variables, or --lower and --upper.")
+                    + "as the last line of standard output. Needs --variables, or --lower and --upper, e.g.%n"
+                    + "  --command 'solver --mesh fine {x}'")
     String command;
 
     @Option(names = "--variables", paramLabel = "FILE",
-            description = "The variables of --command, in CSV (a header name,lower,upper,bits and a row each) or JSON "
-                    + "(an array of objects with those fields); bits default to --bits. Names are letters, digits and _.")
+            description = "The variables of --command, in CSV (a header and a row each) or JSON (an array of objects "
+                    + "with those fields); bits default to --bits. Names are letters, digits and _. The CSV header:"
+                    + "%n  name,lower,upper,bits")
     File variablesFile;
 
     @Option(names = "--eval-timeout", paramLabel = "TIME", converter = DurationConverter.class,
@@ -198,8 +210,8 @@ public final class OptimizeCommand implements Callable<Integer> {
     int jobs;
 
     @Option(names = "--compare", paramLabel = "SETTING=V1,V2,...",
-            description = "Run every value of one setting over the same seeds and print one row per value, e.g. "
-                    + "'population=20,50,100'. SETTING is an option above without its dashes.")
+            description = "Run every value of one setting over the same seeds and print one row per value. SETTING "
+                    + "is an option above without its dashes, e.g.%n  --compare 'population=20,50,100'")
     String compare;
 
     @Option(names = "--progress", paramLabel = "MODE", converter = ProgressModeConverter.class, defaultValue = "auto",
@@ -222,6 +234,11 @@ public final class OptimizeCommand implements Callable<Integer> {
             description = "Draw the best so far against the generation, as SVG or PNG by the file's extension: one "
                     + "run with its islands, the median and quartile band of --runs, or one median per --compare value.")
     File plot;
+
+    @Option(names = "--x-axis", paramLabel = "AXIS", converter = XAxisConverter.class, defaultValue = "generations",
+            description = "What --plot draws along the x-axis: generations, or evaluations, which compares runs that "
+                    + "spend different evaluations per generation (default: ${DEFAULT-VALUE}).")
+    XAxis xAxis;
 
     @Option(names = "--plot-size", paramLabel = "WxH", converter = PlotSizeConverter.class, defaultValue = "800x500",
             description = "Size of the plot in pixels (default: ${DEFAULT-VALUE}).")
@@ -564,6 +581,16 @@ public final class OptimizeCommand implements Callable<Integer> {
                         + String.join(", ", new FunctionNames()));
             }
             return f;
+        }
+    }
+
+    static final class XAxisConverter implements CommandLine.ITypeConverter<XAxis> {
+        @Override
+        public XAxis convert(String value) {
+            for (XAxis axis : XAxis.values()) {
+                if (axis.name().equalsIgnoreCase(value)) return axis;
+            }
+            throw new CommandLine.TypeConversionException("'" + value + "' is not one of generations, evaluations");
         }
     }
 

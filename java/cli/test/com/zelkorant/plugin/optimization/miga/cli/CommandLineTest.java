@@ -137,6 +137,18 @@ class CommandLineTest {
         assertEquals(10, design.split(",").length, "ten variables: " + design);
     }
 
+    /** An example in quotes stays on one line, so that it can be copied. */
+    @Test
+    void helpNeverBreaksInsideAQuotedExample() {
+        Cli.Outcome outcome = Cli.run("--help");
+        for (String line : outcome.outLines()) {
+            // quotes, not the apostrophes of words such as island's
+            String quotes = line.replaceAll("(?<=\\p{L})'(?=\\p{L})", "").replaceAll("[^']", "");
+            assertEquals(0, quotes.length() % 2, line);
+        }
+        assertTrue(outcome.out().contains("--compare 'population=20,50,100'\n"), outcome.out());
+    }
+
     @Test
     void helpShowsEveryOptionAndTheDefaultOfEverySetting() {
         Cli.Outcome outcome = Cli.run("--help");
