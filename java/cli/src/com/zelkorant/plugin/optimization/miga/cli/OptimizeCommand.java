@@ -584,33 +584,40 @@ public final class OptimizeCommand implements Callable<Integer> {
         }
     }
 
-    static final class XAxisConverter implements CommandLine.ITypeConverter<XAxis> {
+    /** An option's value among an enum's constants, by name in any case; the message lists them. */
+    abstract static class EnumConverter<E extends Enum<E>> implements CommandLine.ITypeConverter<E> {
+        private final Class<E> type;
+
+        EnumConverter(Class<E> type) {
+            this.type = type;
+        }
+
         @Override
-        public XAxis convert(String value) {
-            for (XAxis axis : XAxis.values()) {
-                if (axis.name().equalsIgnoreCase(value)) return axis;
+        public E convert(String value) {
+            List<String> names = new ArrayList<>();
+            for (E constant : type.getEnumConstants()) {
+                if (constant.name().equalsIgnoreCase(value)) return constant;
+                names.add(constant.name().toLowerCase(Locale.ROOT));
             }
-            throw new CommandLine.TypeConversionException("'" + value + "' is not one of generations, evaluations");
+            throw new CommandLine.TypeConversionException("'" + value + "' is not one of " + String.join(", ", names));
         }
     }
 
-    static final class FailureModeConverter implements CommandLine.ITypeConverter<FailureMode> {
-        @Override
-        public FailureMode convert(String value) {
-            for (FailureMode mode : FailureMode.values()) {
-                if (mode.name().equalsIgnoreCase(value)) return mode;
-            }
-            throw new CommandLine.TypeConversionException("'" + value + "' is not one of stop, nan");
+    static final class XAxisConverter extends EnumConverter<XAxis> {
+        XAxisConverter() {
+            super(XAxis.class);
         }
     }
 
-    static final class ProgressModeConverter implements CommandLine.ITypeConverter<Progress.Mode> {
-        @Override
-        public Progress.Mode convert(String value) {
-            for (Progress.Mode mode : Progress.Mode.values()) {
-                if (mode.name().equalsIgnoreCase(value)) return mode;
-            }
-            throw new CommandLine.TypeConversionException("'" + value + "' is not one of auto, bar, lines");
+    static final class FailureModeConverter extends EnumConverter<FailureMode> {
+        FailureModeConverter() {
+            super(FailureMode.class);
+        }
+    }
+
+    static final class ProgressModeConverter extends EnumConverter<Progress.Mode> {
+        ProgressModeConverter() {
+            super(Progress.Mode.class);
         }
     }
 
