@@ -37,6 +37,7 @@ final class CommandObjective implements DesignObjective {
     static final int STDERR_LINES = 5;
     private static final int QUOTED_FAILURES = 3;
     private static final long POLL_MILLIS = 20;
+    private static final int SIGINT = 2;
     private static final Pattern PLACEHOLDER = Pattern.compile("\\{([A-Za-z_][A-Za-z0-9_]*)\\}");
 
     /** A failed evaluation: a one-line summary and the last lines of the program's standard error. */
@@ -177,7 +178,14 @@ final class CommandObjective implements DesignObjective {
             output = Files.createTempFile("ozv-miga-value", ".txt");
             errors = Files.createTempFile("ozv-miga-stderr", ".txt");
             Files.writeString(input, all(design) + "\n", StandardCharsets.US_ASCII);
-            ProcessBuilder builder = new ProcessBuilder(arguments(design))
+            if (!startable(words.get(0)))
+                throw new Failure("cannot start " + words.get(0) + " for " + describe(design)
+                        + ": no such executable file", List.of());
+            List<String> argv = new ArrayList<>(arguments(design));
+            // In a session of its own the program and what it starts stay out of the terminal's
+            // Ctrl-C, so that they are still there to be ended, all of them, when the run stops.
+            if (SETSID != null) argv.add(0, SETSID);
+            ProcessBuilder builder = new ProcessBuilder(argv)
                     .redirectInput(input.toFile()).redirectOutput(output.toFile()).redirectError(errors.toFile());
             builder.environment().putAll(environment(design));
             try {
@@ -199,6 +207,9 @@ final class CommandObjective implements DesignObjective {
                 }
             }
             int status = process.exitValue();
+            // Ctrl-C on a terminal reaches the program too, and it may end before the command
+            // has seen the signal: a program ended by SIGINT is no failure once the run stops.
+            if (status != 0 && (stop.isStopped() || status == 128 + SIGINT && stopsSoon())) return Double.NaN;
             if (status != 0) {
                 throw new Failure(words.get(0) + " exited with status " + status + " on " + describe(design), tail(errors));
             }
@@ -255,6 +266,31 @@ final class CommandObjective implements DesignObjective {
             if (!line.isBlank()) lines.add(line.length() > 200 ? line.substring(0, 200) + "..." : line);
         }
         return lines.subList(Math.max(0, lines.size() - STDERR_LINES), lines.size());
+    }
+
+    /** The program that starts another in a new session, or null where there is none. */
+    private static final String SETSID = executable("setsid");
+
+    /** A program's file as the system finds it: a path, or a name looked up in $PATH; null if none. */
+    static String executable(String program) {
+        if (program.contains("/")) return Files.isExecutable(Path.of(program)) ? program : null;
+        String path = System.getenv("PATH");
+        for (String dir : (path == null ? "/usr/bin:/bin" : path).split(":")) {
+            if (dir.isEmpty()) continue;
+            Path candidate = Path.of(dir, program);
+            if (Files.isExecutable(candidate) && !Files.isDirectory(candidate)) return candidate.toString();
+        }
+        return null;
+    }
+
+    private static boolean startable(String program) {
+        return SETSID == null || executable(program) != null;
+    }
+
+    /** Whether the stop signal stops within a moment, as it does after a Ctrl-C. */
+    private boolean stopsSoon() throws InterruptedException {
+        for (int i = 0; i < 25 && !stop.isStopped(); i++) Thread.sleep(POLL_MILLIS);
+        return stop.isStopped();
     }
 
     /** The lines of a program's output, whatever bytes it wrote. */

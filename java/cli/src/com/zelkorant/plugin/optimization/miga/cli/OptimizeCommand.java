@@ -463,7 +463,8 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     /**
      * The objective of a run: the test function, or the program of --command. Every place
-     * that evaluates designs of these settings builds it here, so they evaluate alike.
+     * that evaluates designs of these settings builds it here, once validate() has accepted
+     * them, so that they all evaluate alike.
      */
     DesignObjective objective(StopSignal stopSignal) {
         if (commandWords == null) {

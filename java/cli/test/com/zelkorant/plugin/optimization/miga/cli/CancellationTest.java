@@ -157,11 +157,13 @@ class CancellationTest {
     /**
      * Ctrl-C while a program of --command runs, before the first generation ends: the command
      * says at once that it stops, ends the program and what it started, and exits with 130.
+     * As on a terminal, SIGINT goes to the whole process group: the programs get it too, and
+     * what they start in the background ignores it.
      */
     @Test
     void sigintBeforeTheFirstGenerationEndsIsAcknowledgedAndEndsThePrograms(@TempDir Path dir) throws Exception {
         Path pids = dir.resolve("pids");
-        ProcessBuilder builder = Processes.cli("--quiet", "--islands", "1", "--population", "2", "--threads", "2",
+        ProcessBuilder builder = Processes.inSession("--quiet", "--islands", "1", "--population", "2", "--threads", "2",
                 "--command", "sh -c 'sleep 60 & echo $! >> " + pids + "; echo $$ >> " + pids + "; wait' sh {x}",
                 "--lower", "0", "--upper", "1", "--dimensions", "1");
         builder.redirectErrorStream(true);
@@ -175,8 +177,8 @@ class CancellationTest {
             }
             List<String> started = Files.readAllLines(pids);
             long signalled = System.nanoTime();
-            Process kill = new ProcessBuilder("kill", "-INT", String.valueOf(process.pid())).inheritIO().start();
-            assertEquals(0, kill.waitFor(), "kill -INT");
+            Process kill = new ProcessBuilder("kill", "-INT", "--", "-" + process.pid()).inheritIO().start();
+            assertEquals(0, kill.waitFor(), "kill -INT to the process group");
             assertEquals("stopping after the generation under way... (Ctrl-C again quits at once)", out.readLine());
             assertTrue(System.nanoTime() - signalled < 5_000_000_000L, "acknowledged at once");
             assertEquals("cancelled before the first generation ended", out.readLine());

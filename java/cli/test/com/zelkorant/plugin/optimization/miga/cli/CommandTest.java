@@ -92,8 +92,9 @@ class CommandTest {
                 + " || { echo mismatch >&2; exit 1; };"
                 + " awk -v b=\"$2\" \"BEGIN { exit !(b > 0.25) }\" && echo \"$2\" || echo 1000' sh {a} {b_2} all={x} {x}";
         Path json = dir.resolve("r.json");
+        Path csv = dir.resolve("h.csv");
         Cli.Outcome outcome = run(List.of("--command", program, "--variables", variables.toString(),
-                "--generations", "5", "--json", json.toString()));
+                "--generations", "5", "--json", json.toString(), "--csv", csv.toString()));
         assertEquals(0, outcome.status(), outcome::toString);
         String text = Files.readString(json);
         Matcher m = Pattern.compile("\"bestValue\": (\\S+), \"bestDesign\": \\[(\\S+), (\\S+)\\]").matcher(text);
@@ -103,6 +104,9 @@ class CommandTest {
         assertTrue(value > 0.25 && value < 0.7, text);
         assertEquals(Double.doubleToRawLongBits(b), Double.doubleToRawLongBits(value), text);
         assertTrue(text.contains("\"bestDesignByName\": {\"a\": " + m.group(2) + ", \"b_2\": " + m.group(3) + "}"), text);
+        List<String> rows = Files.readAllLines(csv);
+        assertTrue(rows.get(0).endsWith(",island_1,island_2,best_a,best_b_2"), rows.get(0));
+        assertTrue(rows.get(5).endsWith("," + m.group(2) + "," + m.group(3)), rows.get(5));
     }
 
     @Test
