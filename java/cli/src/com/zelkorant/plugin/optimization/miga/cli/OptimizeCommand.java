@@ -388,7 +388,7 @@ public final class OptimizeCommand implements Callable<Integer> {
     private void validateObjective() {
         if (command == null) {
             for (String option : List.of("--variables", "--eval-timeout", "--on-failure")) {
-                if (given(option)) throw invalid(option, given(option) ? originalValue(option) : "", "needs --command");
+                if (given(option)) throw invalid(option, originalValue(option), "needs --command");
             }
             return;
         }
