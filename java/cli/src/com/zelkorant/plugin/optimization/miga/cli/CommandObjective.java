@@ -12,7 +12,9 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
+import java.util.Set;
 import java.util.StringJoiner;
+import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.regex.Matcher;
@@ -190,6 +192,7 @@ final class CommandObjective implements DesignObjective {
             builder.environment().putAll(environment(design));
             try {
                 process = builder.start();
+                RUNNING.add(process);
             } catch (IOException e) {
                 throw new Failure("cannot start " + words.get(0) + " for " + describe(design) + ": "
                         + Main.describe(e), List.of());
@@ -221,6 +224,7 @@ final class CommandObjective implements DesignObjective {
         } catch (IOException e) {
             throw new Failure("cannot run " + words.get(0) + " for " + describe(design) + ": " + Main.describe(e), List.of());
         } finally {
+            if (process != null) RUNNING.remove(process);
             for (Path p : new Path[] {input, output, errors}) {
                 if (p != null) p.toFile().delete();
             }
@@ -266,6 +270,24 @@ final class CommandObjective implements DesignObjective {
             if (!line.isBlank()) lines.add(line.length() > 200 ? line.substring(0, 200) + "..." : line);
         }
         return lines.subList(Math.max(0, lines.size() - STDERR_LINES), lines.size());
+    }
+
+    /**
+     * The programs that run now, of every run. Out of the terminal's reach, they are ended by
+     * the command when it ends otherwise than by finishing: a second Ctrl-C, or SIGTERM.
+     */
+    private static final Set<Process> RUNNING = ConcurrentHashMap.newKeySet();
+
+    static {
+        Runtime.getRuntime().addShutdownHook(new Thread(CommandObjective::endAll, "ozv-miga-end-programs"));
+    }
+
+    /** Kills every program that runs now, with what it started. */
+    static void endAll() {
+        for (Process process : RUNNING) {
+            for (ProcessHandle child : process.descendants().toList()) child.destroyForcibly();
+            process.destroyForcibly();
+        }
     }
 
     /** The program that starts another in a new session, or null where there is none. */
