@@ -31,8 +31,8 @@ import java.util.regex.Pattern;
  *
  * <p>A program that exits with a status other than 0, prints no number or outlives the
  * timeout fails the run with a {@link Failure}, or gives NaN when failures are recorded as
- * NaN. A program that outlives the timeout, or runs when the stop signal stops, is killed
- * with the processes it started.
+ * NaN. A program that outlives the timeout, or still runs when the stop signal stops or
+ * another's failure ends the run, is killed with the processes it started.
  */
 final class CommandObjective implements DesignObjective {
     /** Lines of the program's standard error that a failure quotes. */
@@ -60,6 +60,8 @@ final class CommandObjective implements DesignObjective {
     private final StopSignal stop;
     private final PrintStream err;
     private final AtomicInteger failures;
+    /** Set by the first failure that ends the run: the programs still under way are ended then. */
+    private volatile boolean abandoned;
 
     /**
      * @param words   the program and its arguments, with placeholders
@@ -155,11 +157,14 @@ final class CommandObjective implements DesignObjective {
 
     @Override
     public double evaluate(double[] design) {
-        if (stop.isStopped()) return Double.NaN;
+        if (stop.isStopped() || abandoned) return Double.NaN;
         try {
             return run(design);
         } catch (Failure failure) {
-            if (!failureIsNaN) throw failure;
+            if (!failureIsNaN) {
+                abandoned = true;
+                throw failure;
+            }
             int n = failures.incrementAndGet();
             if (n <= QUOTED_FAILURES) {
                 err.println("./run: recorded as NaN: " + failure.getMessage());
@@ -199,7 +204,7 @@ final class CommandObjective implements DesignObjective {
             }
             long deadline = timeout == null ? Long.MAX_VALUE : System.nanoTime() + timeout.toNanos();
             while (!process.waitFor(POLL_MILLIS, TimeUnit.MILLISECONDS)) {
-                if (stop.isStopped()) {
+                if (stop.isStopped() || abandoned) {
                     killTree(process);
                     return Double.NaN;
                 }

@@ -194,7 +194,7 @@ class CancellationTest {
             assertTrue(System.nanoTime() - signalled < 5_000_000_000L, "acknowledged at once");
             assertEquals("cancelled before the first generation ended", out.readLine());
             assertEquals(OptimizeCommand.CANCELLED_STATUS, process.waitFor());
-            for (String pid : started) assertFalse(Processes.alive(Long.parseLong(pid.trim())), pid + " still runs");
+            for (String pid : started) assertFalse(Processes.stillRuns(pid), pid + " still runs");
         } finally {
             process.destroyForcibly();
         }
@@ -210,7 +210,7 @@ class CancellationTest {
             List<String> started = Files.readAllLines(pids);
             for (String signal : signals.split(" ")) signalGroup(signal, process);
             assertTrue(process.waitFor(20, java.util.concurrent.TimeUnit.SECONDS), "the command ended");
-            for (String pid : started) assertFalse(Processes.alive(Long.parseLong(pid.trim())), pid + " still runs");
+            for (String pid : started) assertFalse(Processes.stillRuns(pid), pid + " still runs");
         } finally {
             process.destroyForcibly();
         }

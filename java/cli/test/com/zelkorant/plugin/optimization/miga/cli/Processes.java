@@ -29,6 +29,13 @@ final class Processes {
         return builder;
     }
 
+    /** Whether the process of this id still runs a few seconds after it was killed: a kill takes a moment. */
+    static boolean stillRuns(String pid) throws InterruptedException {
+        long id = Long.parseLong(pid.trim());
+        for (int i = 0; i < 250 && alive(id); i++) Thread.sleep(20);
+        return alive(id);
+    }
+
     /**
      * Whether the process of this id still runs. A zombie does not count: a killed child whose
      * parent is gone waits for an init process to reap it, and a container may have none.
