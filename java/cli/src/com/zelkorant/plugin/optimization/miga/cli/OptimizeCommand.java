@@ -16,6 +16,7 @@ import java.util.Set;
 import java.util.concurrent.Callable;
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
+import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Option;
 import picocli.CommandLine.ParameterException;
@@ -181,6 +182,9 @@ public final class OptimizeCommand implements Callable<Integer> {
     @Option(names = "--json", paramLabel = "FILE", description = "Write the settings and the results as JSON.")
     File json;
 
+    @Mixin
+    JournalOptions journalOptions = new JournalOptions();
+
     @Option(names = {"-h", "--help"}, usageHelp = true, description = "Show this help and exit.")
     boolean help;
 
@@ -304,7 +308,10 @@ public final class OptimizeCommand implements Callable<Integer> {
         if (target != null) builder.limit(Limits.byTarget(target));
         if (stall != null) builder.limit(Limits.bySteadyFitness(stall, stallTolerance));
         if (maxEvaluations != null) builder.limit(Limits.byEvaluations(maxEvaluations));
-        return builder.build();
+        journalOptions.apply(builder);
+        Optimizer optimizer = builder.build();
+        journalOptions.announce(optimizer, out, quiet);
+        return optimizer;
     }
 
     private void atLeast(String option, long value, long least) {
