@@ -1,6 +1,5 @@
 package com.zelkorant.plugin.optimization.miga.journal;
 
-import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.sql.Connection;
@@ -33,7 +32,10 @@ final class JournalFile {
     /** FULL: a committed generation survives a power loss too, not only a killed process. */
     static final String SYNCHRONOUS = "FULL";
     private static final String DRIVER = "org.sqlite.JDBC";
+    private static final int SQLITE_BUSY = 5;
     private static final int SQLITE_CORRUPT = 11;
+    /** How long a process waits for another one's commit before it gives up. */
+    private static final int BUSY_TIMEOUT_MS = 60_000;
     private static final int SQLITE_NOTADB = 26;
 
     private static final String[] SCHEMA = {
@@ -73,19 +75,20 @@ final class JournalFile {
         if (Files.isDirectory(file)) throw new IllegalArgumentException("journal " + file + " is a directory");
         Connection connection = null;
         try {
-            boolean fresh = !Files.exists(file) || Files.size(file) == 0;
-            connection = connect(file, !fresh);
-            if (fresh) create(file, connection);
+            connection = connect(file, Files.exists(file));
+            // A new file, or an SQLite file without anything in it, becomes a journal; anything
+            // else is checked before the first write.
+            if (empty(connection)) {
+                walMode(file, connection);
+                create(connection);
+            }
             check(file, connection);
-            execute(connection, "PRAGMA journal_mode = WAL");
+            walMode(file, connection);
             execute(connection, "PRAGMA synchronous = " + SYNCHRONOUS);
             return connection;
         } catch (SQLException e) {
             close(connection);
             throw problem(file, e);
-        } catch (IOException e) {
-            close(connection);
-            throw new IllegalArgumentException("journal " + file + " cannot be read: " + e.getMessage(), e);
         } catch (RuntimeException e) {
             close(connection);
             throw e;
@@ -107,17 +110,49 @@ final class JournalFile {
         // Never create a file that is expected to exist; wait for another process's commit
         // instead of failing; take the write lock when a transaction begins.
         properties.setProperty("open_mode", existing ? "66" : "70"); // READWRITE | URI (| CREATE)
-        properties.setProperty("busy_timeout", "60000");
+        properties.setProperty("busy_timeout", Integer.toString(BUSY_TIMEOUT_MS));
         // A file: URI, percent-encoded, so that no character of the path is read as an option.
         return DriverManager.getConnection("jdbc:sqlite:" + file.toAbsolutePath().toUri(), properties);
     }
 
+    private static boolean empty(Connection connection) throws SQLException {
+        if (intPragma(connection, "application_id") != 0) return false;
+        try (PreparedStatement statement = connection.prepareStatement("SELECT count(*) FROM sqlite_master");
+                ResultSet rows = statement.executeQuery()) {
+            return rows.next() && rows.getInt(1) == 0;
+        }
+    }
+
+    /**
+     * Puts the file in WAL mode unless it is already. The switch needs the file to itself, which
+     * the busy timeout does not wait for, so it is retried while another process holds it.
+     */
+    private static void walMode(Path file, Connection connection) throws SQLException {
+        long deadline = System.nanoTime() + BUSY_TIMEOUT_MS * 1_000_000L;
+        while (true) {
+            try (PreparedStatement statement = connection.prepareStatement("PRAGMA journal_mode = WAL");
+                    ResultSet rows = statement.executeQuery()) {
+                if (rows.next() && "wal".equalsIgnoreCase(rows.getString(1))) return;
+            } catch (SQLException e) {
+                if ((e.getErrorCode() & 0xff) != SQLITE_BUSY || System.nanoTime() > deadline) throw e;
+            }
+            if (System.nanoTime() > deadline)
+                throw new IllegalArgumentException("journal " + file + " cannot be put in WAL mode");
+            try {
+                Thread.sleep(5);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+                throw new IllegalStateException("interrupted while opening the journal " + file, e);
+            }
+        }
+    }
+
     /** Gives a new, empty file the schema, unless another process just did. */
-    private static void create(Path file, Connection connection) throws SQLException {
+    private static void create(Connection connection) throws SQLException {
         execute(connection, "BEGIN IMMEDIATE");
         boolean done = false;
         try {
-            if (intPragma(connection, "application_id") == 0 && tableCount(connection) == 0) {
+            if (empty(connection)) {
                 for (String statement : SCHEMA) execute(connection, statement);
             }
             execute(connection, "COMMIT");
