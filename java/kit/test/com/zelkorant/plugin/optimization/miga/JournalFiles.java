@@ -35,7 +35,7 @@ final class JournalFiles {
 
     static void update(Path file, String sql) throws SQLException {
         try (Connection c = connect(file); PreparedStatement s = c.prepareStatement(sql)) {
-            s.executeUpdate();
+            s.execute();
         }
     }
 }
