@@ -29,8 +29,13 @@ final class JournalFile {
     /** "OZVJ": marks the SQLite file as a run journal. */
     static final int APPLICATION_ID = 0x4F5A564A;
     static final int SCHEMA_VERSION = 1;
-    /** FULL: a committed generation survives a power loss too, not only a killed process. */
-    static final String SYNCHRONOUS = "FULL";
+    /**
+     * The system property that chooses how a commit reaches the disk: FULL (the default) syncs
+     * every commit, so that a committed generation survives a power loss as well as a killed
+     * process; NORMAL syncs only at checkpoints and survives a killed process, but a power loss
+     * may take the last generations.
+     */
+    static final String SYNCHRONOUS_PROPERTY = "ozv.miga.journal.synchronous";
     private static final String DRIVER = "org.sqlite.JDBC";
     private static final int SQLITE_BUSY = 5;
     private static final int SQLITE_CORRUPT = 11;
@@ -84,7 +89,7 @@ final class JournalFile {
             }
             check(file, connection);
             walMode(file, connection);
-            execute(connection, "PRAGMA synchronous = " + SYNCHRONOUS);
+            execute(connection, "PRAGMA synchronous = " + synchronous());
             return connection;
         } catch (SQLException e) {
             close(connection);
@@ -93,6 +98,13 @@ final class JournalFile {
             close(connection);
             throw e;
         }
+    }
+
+    private static String synchronous() {
+        String mode = System.getProperty(SYNCHRONOUS_PROPERTY, "FULL");
+        if (!mode.equals("FULL") && !mode.equals("NORMAL"))
+            throw new IllegalArgumentException(SYNCHRONOUS_PROPERTY + " must be FULL or NORMAL, got " + mode);
+        return mode;
     }
 
     /** The exception for an SQLite failure while opening or reading {@code file}. */
