@@ -23,9 +23,18 @@ final class JournalOptions {
     @Option(names = "--cache", description = "Evaluate each distinct design once per run; the results do not change.")
     boolean cache;
 
-    /** Puts the options on a run's builder. */
-    void apply(Optimizer.Builder builder) {
-        if (journal != null) builder.journal(journal.toPath());
+    /**
+     * Puts the options on a run's builder. The journal's label names the objective (the test
+     * function, or the program with its variables and failure mode), which the kit's key does not
+     * hold: another function on the same settings is another run, never a replay of this one.
+     */
+    void apply(Optimizer.Builder builder, OptimizeCommand settings) {
+        if (journal != null) {
+            String objective = settings.commandWords() == null ? "function " + settings.function.label()
+                    : "command " + settings.commandWords() + " variables " + settings.variableNames() + " on failure "
+                            + settings.onFailure;
+            builder.journal(journal.toPath(), "./run " + objective);
+        }
         if (cache) builder.cacheEvaluations();
     }
 

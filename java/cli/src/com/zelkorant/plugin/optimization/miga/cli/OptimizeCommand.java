@@ -530,7 +530,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         if (target != null) builder.limit(Limits.byTarget(target));
         if (stall != null) builder.limit(Limits.bySteadyFitness(stall, stallTolerance));
         if (maxEvaluations != null) builder.limit(Limits.byEvaluations(maxEvaluations));
-        journalOptions.apply(builder);
+        journalOptions.apply(builder, this);
         Optimizer optimizer = builder.build();
         journalOptions.announce(optimizer, out, quiet);
         return optimizer;

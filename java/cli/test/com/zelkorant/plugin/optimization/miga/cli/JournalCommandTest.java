@@ -65,6 +65,13 @@ class JournalCommandTest {
         Cli.Outcome resumed = Cli.run(args.toArray(String[]::new));
         assertTrue(resumed.out().contains("at generation 3"), resumed.out());
         assertEquals(finalOutput(reference.out()), finalOutput(resumed.out()));
+
+        // Sphere shares Rastrigin's domain, hence every setting: only the journal's label tells them apart.
+        args.addAll(List.of("--function", "sphere"));
+        Cli.Outcome other = Cli.run(args.toArray(String[]::new));
+        assertEquals(0, other.status(), other.toString());
+        assertEquals(finalOutput(Cli.run(withoutJournal(args)).out()), finalOutput(other.out()));
+        assertTrue(!other.out().contains("resuming") && !other.out().contains("already complete"), other.out());
     }
 
     @Test
