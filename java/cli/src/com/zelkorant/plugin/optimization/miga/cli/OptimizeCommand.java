@@ -32,8 +32,8 @@ import picocli.CommandLine.Spec;
 @Command(name = "./run", sortOptions = false, customSynopsis = "Usage: ./run [OPTION]...", synopsisHeading = "", descriptionHeading = "%n", optionListHeading = "%nOptions:%n",
         footerHeading = "%nExamples:%n",
         description = {
-            "Minimises a standard test function with the native multi-island genetic algorithm and reports "
-                    + "how the search converged. Without options: 10-dimensional Rastrigin, 10 islands of 50, "
+            "Minimises a standard test function, or what a program of yours prints (--command), with the native "
+                    + "multi-island genetic algorithm and reports how the search converged. Without options: 10-dimensional Rastrigin, 10 islands of 50, "
                     + "200 generations, seed 1.",
             "With --runs N it repeats the run over seeds S, S+1, ..., S+N-1 and prints the spread of the best "
                     + "values; with --compare it does that for each value of one setting."},
@@ -41,6 +41,7 @@ import picocli.CommandLine.Spec;
             "  ./run --function rosenbrock --runs 10 --plot rosenbrock.png",
             "  ./run --function ackley --dimensions 30 --csv history.csv --json result.json",
             "  ./run --compare 'population=20,50,100' --runs 5 --target 0.01 --plot p.svg",
+            "  ./run --command 'sim.sh {x}' --lower 0 --upper 1 --dimensions 3 --threads 4",
             "",
             "Ctrl-C stops the run within its current generation and reports the generations before it as "
                     + "cancelled, with its files; with --runs or --compare the runs after it are skipped. A second "
