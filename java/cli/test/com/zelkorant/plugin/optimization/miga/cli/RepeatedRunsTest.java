@@ -3,10 +3,13 @@ package com.zelkorant.plugin.optimization.miga.cli;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
 
 /** --runs and --compare: the per-seed results and the tables of their spread. */
 class RepeatedRunsTest {
@@ -62,5 +65,40 @@ class RepeatedRunsTest {
                     "population " + value + " compared and alone");
         }
         assertTrue(compared.get(3).startsWith("lowest median best value, with population="), compared.get(3));
+    }
+
+    /** Runs at once give the table and the files of runs one after another. */
+    @Test
+    void jobsGiveTheSameTablesAndFilesAsOneAtATime(@TempDir Path dir) throws Exception {
+        List<String> outputs = new ArrayList<>();
+        for (String jobs : List.of("1", "3")) {
+            Path csv = dir.resolve(jobs + ".csv");
+            Path json = dir.resolve(jobs + ".json");
+            Cli.Outcome outcome = run("--runs", "3", "--compare", "mutation=0.01,0.05", "--jobs", jobs, "--target", "40",
+                    "--csv", csv.toString(), "--json", json.toString());
+            String rows = Files.readString(csv).replaceAll("(?m)^((?:[^,]*,){4})[0-9.]+,", "$1");
+            String report = Files.readString(json).replaceAll("\"(elapsedSeconds|jobs)\": [0-9.E-]+", "");
+            outputs.add(outcome.out() + rows + report);
+        }
+        assertEquals(outputs.get(0), outputs.get(1));
+        assertTrue(outputs.get(0).contains("0.05,3,15,600,"), "the last run's last generation in the history");
+    }
+
+    /** Every title of the tables ends where its column's values end. */
+    @Test
+    void theTablesTitlesStandOverTheirColumns() {
+        Cli.Outcome outcome = run("--runs", "3", "--compare", "migration-interval=3,10");
+        List<String> lines = outcome.outLines();
+        String header = lines.get(0);
+        assertTrue(header.startsWith("migration-interval  "), header);
+        for (String row : lines.subList(1, 3)) {
+            List<Integer> ends = new ArrayList<>();
+            java.util.regex.Matcher token = java.util.regex.Pattern.compile("\\S+").matcher(row);
+            while (token.find()) ends.add(token.end());
+            for (String title : List.of("median", "lower quartile", "upper quartile", "min", "max")) {
+                int end = header.indexOf(title) + title.length();
+                assertTrue(ends.contains(end), title + " ends at " + end + "\n" + header + "\n" + row);
+            }
+        }
     }
 }
