@@ -62,6 +62,7 @@ class JournalKillTest {
         int replayed = Integer.parseInt(summary[3]);
         assertTrue(replayed > 0 && replayed < GENERATIONS, "generations replayed: " + replayed);
         assertEquals((long) (GENERATIONS - replayed) * DESIGNS, Long.parseLong(summary[1]));
+        JournalFiles.assertIntact(journal, 1, GENERATIONS);
     }
 
     @Test
