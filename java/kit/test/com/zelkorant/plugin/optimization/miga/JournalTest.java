@@ -65,6 +65,11 @@ class JournalTest {
         Result supplied = Runs.small(counting(calls)).random(new SplitMix64(1)::nextDouble).journal(file).run();
         assertEquals(Runs.fingerprint(plain), Runs.fingerprint(supplied));
         assertEquals(4 * 15 * 80, calls.get());
+        // The journal answers on the caller's stream as on the seed's.
+        Result suppliedAgain = Runs.small(counting(calls)).random(new SplitMix64(1)::nextDouble).journal(file).run();
+        assertEquals(Runs.fingerprint(plain), Runs.fingerprint(suppliedAgain));
+        assertEquals(15, suppliedAgain.journalGenerations());
+        assertEquals(4 * 15 * 80, calls.get());
         JournalFiles.assertIntact(file, 5, 15);
     }
 
