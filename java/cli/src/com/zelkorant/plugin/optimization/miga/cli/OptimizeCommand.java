@@ -1,5 +1,7 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
+import com.zelkorant.plugin.optimization.miga.BatchObjective;
+import com.zelkorant.plugin.optimization.miga.DesignObjective;
 import com.zelkorant.plugin.optimization.miga.GenerationListener;
 import com.zelkorant.plugin.optimization.miga.Limits;
 import com.zelkorant.plugin.optimization.miga.Optimizer;
@@ -14,6 +16,7 @@ import java.util.List;
 import java.util.Locale;
 import java.util.Set;
 import java.util.concurrent.Callable;
+import java.util.function.Supplier;
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Model.CommandSpec;
@@ -181,6 +184,11 @@ public final class OptimizeCommand implements Callable<Integer> {
     @Option(names = "--json", paramLabel = "FILE", description = "Write the settings and the results as JSON.")
     File json;
 
+    @Option(names = "--mpi",
+            description = "Evaluate on the other ranks of an MPI job: start the command on N ranks with mpirun or "
+                    + "srun; rank 0 optimises, the others evaluate. Results equal a local run's.")
+    boolean mpi;
+
     @Option(names = {"-h", "--help"}, usageHelp = true, description = "Show this help and exit.")
     boolean help;
 
@@ -189,12 +197,24 @@ public final class OptimizeCommand implements Callable<Integer> {
     /** Stopped by Ctrl-C: ends the current run and skips the rest. */
     StopSignal stop = new StopSignal();
 
+    /** With --mpi, on rank 0: a fresh objective for each run that evaluates on the workers. */
+    Supplier<BatchObjective> distributed;
+
+    /** With --mpi, on rank 0: the listener that prints the last generation if the job is ended. */
+    GenerationListener distributedProgress;
+
     @Override
     public Integer call() throws Exception {
         validate();
         Comparison comparison = compare == null ? null : Comparison.parse(compare, commandSpec.commandLine());
-        Experiment experiment = new Experiment(this, comparison == null ? null : comparison.setting(),
-                variants(comparison));
+        List<Experiment.Variant> variants = variants(comparison);
+        if (mpi) return MpiRun.call(this, comparison, variants);
+        return run(comparison, variants);
+    }
+
+    /** Performs the runs of every variant here, and reports them. */
+    int run(Comparison comparison, List<Experiment.Variant> variants) throws Exception {
+        Experiment experiment = new Experiment(this, comparison == null ? null : comparison.setting(), variants);
         Report report = new Report(this, out);
         if (!quiet) report.header(experiment);
         experiment.run(quiet ? null : Progress.Mode.resolve(progress), out, stop);
@@ -244,6 +264,8 @@ public final class OptimizeCommand implements Callable<Integer> {
         atLeast("--elite", elite, 0);
         if (!(tournament > 0.0 && tournament <= 1.0)) throw invalid("--tournament", tournament, "is not above 0 and at most 1");
         atLeast("--threads", threads, 1);
+        if (mpi && threads > 1)
+            throw invalid("--threads", threads, "applies to a local run; with --mpi the other ranks evaluate");
         if (target != null && Double.isNaN(target)) throw invalid("--target", target, "is not a number");
         if (stall != null) atLeast("--stall", stall, 1);
         if (!(stallTolerance >= 0.0)) throw invalid("--stall-tolerance", stallTolerance, "is below 0");
@@ -279,14 +301,20 @@ public final class OptimizeCommand implements Callable<Integer> {
         return mutation != null ? mutation : 1.0 / ((double) dimensions * bits);
     }
 
+    /** The function a run evaluates for each design, locally or on an MPI worker alike. */
+    DesignObjective objective() {
+        TestFunction f = function;
+        return f::value;
+    }
+
     /**
      * A ready optimiser for one seed, reporting each generation to the listener if there is one
      * and ending early once the stop signal is stopped.
      */
     Optimizer optimizer(long runSeed, GenerationListener listener, StopSignal stopSignal) {
         Problem problem = Problem.of(dimensions, lowerBound(), upperBound(), bits);
-        TestFunction f = function;
-        Optimizer.Builder builder = Optimizer.minimizing(problem, f::value)
+        Optimizer.Builder builder = (distributed != null ? Optimizer.minimizingBatch(problem, distributed.get())
+                : Optimizer.minimizing(problem, objective()).parallelism(threads))
                 .islands(islands)
                 .populationSize(population)
                 .generations(generations)
@@ -297,9 +325,9 @@ public final class OptimizeCommand implements Callable<Integer> {
                 .eliteSize(elite)
                 .relativeTournamentSize(tournament)
                 .seed(runSeed)
-                .parallelism(threads)
                 .stopSignal(stopSignal);
         if (listener != null) builder.listener(listener);
+        if (distributedProgress != null) builder.listener(distributedProgress);
         if (timeLimit != null) builder.limit(Limits.byTime(timeLimit));
         if (target != null) builder.limit(Limits.byTarget(target));
         if (stall != null) builder.limit(Limits.bySteadyFitness(stall, stallTolerance));
