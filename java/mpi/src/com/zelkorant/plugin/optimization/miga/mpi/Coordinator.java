@@ -52,7 +52,7 @@ final class Coordinator {
     private final List<Long> sends = new ArrayList<>();
     private final int[] envelope = new int[3];
     private final double[] result = new double[3];
-    private int inFlight = 2;
+    private int inFlight = 3;
     private Duration deadline;
     private long batches;
     private Batch current;

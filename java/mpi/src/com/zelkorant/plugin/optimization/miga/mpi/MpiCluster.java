@@ -99,7 +99,11 @@ public final class MpiCluster implements AutoCloseable {
         return this;
     }
 
-    /** Designs each worker holds at once, queued behind the one it evaluates; default 2. */
+    /**
+     * Designs each worker holds at once, the one it evaluates included; default 3, so that the
+     * next design is already on the worker when one ends, while a slow design holds up at most
+     * two others.
+     */
     public synchronized MpiCluster inFlight(int designs) {
         if (designs < 1) throw new IllegalArgumentException("inFlight must be at least 1, got " + designs);
         if (coordinator != null) coordinator.inFlight(designs);
