@@ -200,6 +200,8 @@ public final class MpiScenario {
         DesignObjective deadly = x -> {
             if (rank == 2 && calls.incrementAndGet() == 60) {
                 try {
+                    System.out.println("rank 2 kills itself at " + System.currentTimeMillis() + " ms");
+                    System.out.flush();
                     new ProcessBuilder("kill", "-9", Long.toString(ProcessHandle.current().pid())).start().waitFor();
                     sleep(60_000);
                 } catch (Exception e) {

@@ -24,13 +24,14 @@ fail() {
     exit 1
 }
 
-# Runs the command, output to $work/out (stdout and stderr together, also shown); sets status
-# and seconds.
+# Runs the command, output to $work/out (stdout and stderr together, also shown); sets status,
+# seconds and ended (the time it ended, in ms since the epoch).
 launch() {
     local start=$SECONDS
     "$@" > "$work/out" 2>&1
     status=$?
     seconds=$((SECONDS - start))
+    ended=$(date +%s%3N)
     cat "$work/out"
     echo "-- exit status $status after ${seconds} s"
 }
@@ -124,6 +125,9 @@ remote-exception)
     ;;
 killed-worker)
     launch_failing killed-worker
+    killed=$(sed -n 's/^rank 2 kills itself at \([0-9]*\) ms$/\1/p' "$work/out")
+    [ -n "$killed" ] || fail "rank 2 did not kill itself"
+    echo "the launcher ended $((ended - killed)) ms after the kill"
     expect_nothing_left
     ;;
 silent-worker)
