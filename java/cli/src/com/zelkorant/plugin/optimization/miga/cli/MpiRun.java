@@ -42,7 +42,8 @@ final class MpiRun {
         MpiRun run = new MpiRun(type, invoke(type.getMethod("join"), null));
         try {
             List<DesignObjective> objectives = new ArrayList<>();
-            for (Experiment.Variant variant : variants) objectives.add(variant.settings().objective());
+            // A worker's programs of --command end with the command's own Ctrl-C, as they do locally.
+            for (Experiment.Variant variant : variants) objectives.add(variant.settings().objective(command.stop));
             if (!(boolean) run.call("isCoordinator")) return (int) run.call("serve", List.class, objectives);
             GenerationListener progress = (GenerationListener) run.call("progress");
             for (int i = 0; i < variants.size(); i++) {
@@ -52,9 +53,14 @@ final class MpiRun {
                 settings.distributed = () -> run.evaluators(objectives, command.stop).get(index);
                 settings.distributedProgress = progress;
             }
-            int status = command.run(comparison, variants);
-            command.out.println(run.call("evaluatedLine"));
-            return status;
+            command.distributedSummary = () -> {
+                try {
+                    return (String) run.call("evaluatedLine");
+                } catch (NoSuchMethodException e) {
+                    throw new IllegalStateException("ozv-miga-mpi.jar does not match the command line", e);
+                }
+            };
+            return command.run(comparison, variants);
         } finally {
             run.call("close");
         }
