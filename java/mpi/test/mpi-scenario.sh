@@ -105,6 +105,18 @@ cli-identity)
     grep -v '^designs evaluated by' "$work/out" | sed -E 's/[0-9.]+ s$/TIME/' > "$work/mpi.result"
     sed -E 's/[0-9.]+ s$/TIME/' "$work/local.out" > "$work/local.result"
     diff "$work/local.result" "$work/mpi.result" || fail "the printed results differ"
+    # An external program as the objective: the workers run the program the options name.
+    examples=$(dirname "$OZV_EXAMPLE")
+    program=("$OZV_JAVA" "-D$mark" -jar "$OZV_CLI_JAR" --command "$examples/cantilever.sh {width} {height}"
+        --variables "$examples/cantilever.csv" --islands 2 --population 10 --generations 4 --quiet)
+    launch "${program[@]}" --csv "$work/local-program.csv"
+    [ "$status" -eq 0 ] || fail "the local program run's exit status is $status"
+    launch "${mpirun[@]}" -np 3 "${program[@]}" --mpi --csv "$work/mpi-program.csv"
+    [ "$status" -eq 0 ] || fail "the program run's exit status under MPI is $status"
+    expect "^designs evaluated by rank 1: [1-9][0-9]*, rank 2: [1-9][0-9]*$"
+    [ "$(wc -l < "$work/mpi-program.csv")" -eq 5 ] || fail "the program run's CSV has not 4 generations"
+    cmp <(cut -d, -f1,2,4- "$work/local-program.csv") <(cut -d, -f1,2,4- "$work/mpi-program.csv") ||
+        fail "the program runs' CSVs differ"
     ;;
 stop)
     launch "${mpirun[@]}" -np 3 "${java[@]}" -cp "$classpath" $main stop

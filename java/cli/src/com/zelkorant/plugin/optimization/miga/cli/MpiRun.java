@@ -30,8 +30,7 @@ final class MpiRun {
     }
 
     /** Runs the command's variants under MPI; returns the exit status of this rank. */
-    static int call(OptimizeCommand command, Comparison comparison, List<Experiment.Variant> variants)
-            throws Exception {
+    static int call(OptimizeCommand command, Comparison comparison, List<Experiment.Variant> variants) {
         Class<?> type;
         try {
             type = Class.forName(CLUSTER);
@@ -39,12 +38,12 @@ final class MpiRun {
             throw new IllegalStateException("--mpi needs ozv-miga-mpi.jar beside the kit's jar; this build has none "
                     + "(it is built when CMake finds an MPI, e.g. with Debian's libopenmpi-dev)", e);
         }
-        MpiRun run = new MpiRun(type, invoke(type.getMethod("join"), null));
+        MpiRun run = new MpiRun(type, invoke(method(type, "join"), null));
         try {
             List<DesignObjective> objectives = new ArrayList<>();
             // A worker's programs of --command end with the command's own Ctrl-C, as they do locally.
             for (Experiment.Variant variant : variants) objectives.add(variant.settings().objective(command.stop));
-            if (!(boolean) run.call("isCoordinator")) return (int) run.call("serve", List.class, objectives);
+            if (!(boolean) run.call("isCoordinator")) return (int) run.call("serve", objectives);
             GenerationListener progress = (GenerationListener) run.call("progress");
             for (int i = 0; i < variants.size(); i++) {
                 OptimizeCommand settings = variants.get(i).settings();
@@ -53,13 +52,7 @@ final class MpiRun {
                 settings.distributed = () -> run.evaluators(objectives, command.stop).get(index);
                 settings.distributedProgress = progress;
             }
-            command.distributedSummary = () -> {
-                try {
-                    return (String) run.call("evaluatedLine");
-                } catch (NoSuchMethodException e) {
-                    throw new IllegalStateException("ozv-miga-mpi.jar does not match the command line", e);
-                }
-            };
+            command.distributedSummary = () -> (String) run.call("evaluatedLine");
             return command.run(comparison, variants);
         } finally {
             run.call("close");
@@ -68,20 +61,24 @@ final class MpiRun {
 
     @SuppressWarnings("unchecked")
     private List<BatchObjective> evaluators(List<DesignObjective> objectives, StopSignal stop) {
+        return (List<BatchObjective>) invoke(method(type, "evaluators", List.class, StopSignal.class), cluster,
+                objectives, stop);
+    }
+
+    private Object call(String name) {
+        return invoke(method(type, name), cluster);
+    }
+
+    private Object call(String name, List<DesignObjective> objectives) {
+        return invoke(method(type, name, List.class), cluster, objectives);
+    }
+
+    private static Method method(Class<?> type, String name, Class<?>... parameters) {
         try {
-            return (List<BatchObjective>) invoke(type.getMethod("evaluators", List.class, StopSignal.class), cluster,
-                    objectives, stop);
+            return type.getMethod(name, parameters);
         } catch (NoSuchMethodException e) {
-            throw new IllegalStateException("ozv-miga-mpi.jar does not match the command line", e);
+            throw new IllegalStateException("ozv-miga-mpi.jar does not match the command line: it has no " + name, e);
         }
-    }
-
-    private Object call(String method) throws NoSuchMethodException {
-        return invoke(type.getMethod(method), cluster);
-    }
-
-    private Object call(String method, Class<?> parameter, Object argument) throws NoSuchMethodException {
-        return invoke(type.getMethod(method, parameter), cluster, argument);
     }
 
     /** Calls the method; what it throws is thrown as it is. */
