@@ -104,6 +104,8 @@ final class Coordinator {
     void evaluate(int objective, int generation, Designs designs, double[] values, StopSignal signal) {
         if (silent != null) throw silent;
         current = new Batch(++batches, objective, generation, designs, values);
+        // Time between batches, when rank 0 listens to no one, does not count against a worker.
+        java.util.Arrays.fill(lastHeard, System.nanoTime());
         try {
             for (int rank = 1; rank < size; rank++) fill(rank);
             while (current.remaining > 0) {
