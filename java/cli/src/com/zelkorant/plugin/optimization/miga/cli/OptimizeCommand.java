@@ -307,6 +307,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         if (unwritable != null) throw invalid(unwritable[0], unwritable[1], unwritable[2]);
         // With a file on standard output, standard output holds that file alone.
         PrintStream text = outputs.usesStdout() ? err : out;
+        journalOptions.check(text);
         if (given("--elite") && elite > population / 2)
             err.println("./run: --elite " + elite + " is above half of --population " + population + ": each island "
                     + "keeps an elite of " + population / 2);
@@ -560,7 +561,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         if (maxEvaluations != null) builder.limit(Limits.byEvaluations(maxEvaluations));
         journalOptions.apply(builder, this);
         Optimizer optimizer = builder.build();
-        journalOptions.announce(optimizer, out, quiet);
+        journalOptions.announce(optimizer, quiet);
         return optimizer;
     }
 
