@@ -17,32 +17,41 @@ final class Run {
         private static final long serialVersionUID = 1L;
         final transient Run run;
         final StopReason reason;
+        /** The name of the rule that stopped the run; null for a signal or an interrupt. */
+        final String rule;
 
-        Stop(Run run, StopReason reason) {
+        Stop(Run run, StopReason reason, String rule) {
             super("run stopped: " + reason, null, false, false);
             this.run = run;
             this.reason = reason;
+            this.rule = rule;
         }
     }
 
     final SplitMix64 random;
     private final Optimizer settings;
     private final Executor executor;
+    /** Stopped by the user's signal or by the run's own canceller. */
+    private final StopSignal signal;
     private final int batchSize;
     private final int variableCount;
     private final List<Generation> history = new ArrayList<>();
+    /** What stop rules see: a user's rule must not change the books. */
+    private final List<Generation> historyView = java.util.Collections.unmodifiableList(history);
     private long start;
     private Duration elapsed = Duration.ZERO;
     private long evaluations;
     private double[] bestDesign;
     private double bestValue = Double.NaN;
     private StopReason stopReason;
+    private String stopRule;
     /** The design that the library itself returned after a complete run. */
     double[] libraryBest;
 
-    Run(Optimizer settings, Executor executor) {
+    Run(Optimizer settings, Executor executor, StopSignal signal) {
         this.settings = settings;
         this.executor = executor;
+        this.signal = signal;
         this.random = new SplitMix64(settings.seed);
         this.variableCount = settings.problem.variableCount();
         this.batchSize = settings.islands * settings.populationSize;
@@ -61,10 +70,15 @@ final class Run {
         } catch (Stop stop) {
             if (stop.run != this) throw stop;
             stopReason = stop.reason;
+            stopRule = stop.rule;
         } catch (IllegalStateException noBest) {
             // The library finds no best when no fitness ever exceeded -Double.MAX_VALUE; the
-            // kit's own best still stands if some value was a number (an infinite one).
-            if (history.size() != settings.generations || bestDesign == null) throw noBest;
+            // kit's own best still stands if some value was a number (an infinite one). After
+            // the last generation nothing else throws this, so it is said in the user's terms.
+            if (history.size() != settings.generations) throw noBest;
+            if (bestDesign == null)
+                throw new IllegalStateException("no design got a value that is a number in " + settings.generations
+                        + (settings.generations == 1 ? " generation" : " generations"), noBest);
             stopReason = StopReason.COMPLETED;
         } finally {
             elapsed = Duration.ofNanos(System.nanoTime() - start);
@@ -72,7 +86,7 @@ final class Run {
     }
 
     Result result() {
-        return new Result(bestDesign, bestValue, history.size(), evaluations, elapsed, stopReason, history);
+        return new Result(bestDesign, bestValue, history.size(), evaluations, elapsed, stopReason, history, stopRule);
     }
 
     /** The library's callback: evaluates one generation, keeps the books, and may stop the run. */
@@ -117,9 +131,7 @@ final class Run {
         }
         if (number < settings.generations) {
             checkSignals();
-            for (StopRule rule : settings.rules) {
-                if (rule.holds(history, batchSize, goal)) throw new Stop(this, rule.reason());
-            }
+            for (StopRule rule : settings.rules) checkRule(rule, number);
         }
 
         double[] fitness = new double[batchSize];
@@ -144,7 +156,7 @@ final class Run {
         double[] values = new double[batchSize];
         if (executor != null) {
             ParallelEvaluation.evaluate(executor, settings.tasks, settings.callerJoins, settings.designObjective,
-                    designs, values, settings.stopSignal, number);
+                    designs, values, signal, number);
             checkSignals();
             return values;
         }
@@ -160,7 +172,24 @@ final class Run {
     }
 
     private void checkSignals() {
-        if (settings.stopSignal != null && settings.stopSignal.isStopped()) throw new Stop(this, StopReason.CANCELLED);
-        if (Thread.currentThread().isInterrupted()) throw new Stop(this, StopReason.INTERRUPTED);
+        if (signal.isStopped()) throw new Stop(this, StopReason.CANCELLED, null);
+        if (Thread.currentThread().isInterrupted()) throw new Stop(this, StopReason.INTERRUPTED, null);
+    }
+
+    /** A rule is the user's code: what it throws or answers wrongly ends the run as a failure. */
+    private void checkRule(StopRule rule, int number) {
+        StopReason reason;
+        String name;
+        try {
+            if (!rule.holds(historyView, batchSize, settings.goal)) return;
+            reason = rule.reason();
+            name = rule.name();
+        } catch (RuntimeException e) {
+            throw new OptimizationException("a stop rule failed in generation " + number, e);
+        }
+        if (reason == null || reason == StopReason.COMPLETED)
+            throw new OptimizationException("stop rule " + name + " gave the reason " + reason
+                    + " in generation " + number + "; a rule must give the reason of an early stop", null);
+        throw new Stop(this, reason, name == null ? "unnamed stop rule" : name);
     }
 }
