@@ -31,8 +31,13 @@ public final class NativeLibrary {
     }
 
     /**
-     * Loads the library unless this class loader has loaded it already; returns where it came
-     * from. Thread-safe.
+     * Loads the library unless this class loader has loaded it already. Thread-safe. When the
+     * file named by {@value #PATH_PROPERTY} does not load but another place does, one warning
+     * through {@link System.Logger} says why and where the library came from instead.
+     *
+     * @return where the library came from, as {@link #loadedFrom()} tells it
+     * @throws UnsatisfiedLinkError if no place loads; the message lists every place tried and
+     *                              why each failed
      */
     public static synchronized String load() {
         if (loadedFrom != null) return loadedFrom;
