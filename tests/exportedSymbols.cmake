@@ -1,4 +1,4 @@
-# Fails unless the library's dynamic symbol table defines exactly the two native methods.
+# Fails unless the library's dynamic symbol table defines exactly the three native methods.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -12,6 +12,7 @@ endforeach()
 list(SORT names)
 set(expected
   Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGA
+  Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGASeeded
   Java_com_zelkorant_plugin_optimization_miga_MIGA_initialize)
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "exported symbols: ${names}; expected exactly: ${expected}")

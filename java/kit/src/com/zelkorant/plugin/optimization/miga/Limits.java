@@ -8,7 +8,11 @@ public final class Limits {
     private Limits() {
     }
 
-    /** Stop after the first generation that ends once {@code budget} has passed since the start. */
+    /**
+     * Stop after the first generation that ends once {@code budget} has passed since the start.
+     * On the seed's stream, once the first generation is done, the run also stops within a few
+     * milliseconds of the budget wherever the library is, dropping the generation under way.
+     */
     public static StopRule byTime(Duration budget) {
         if (budget == null || budget.isNegative() || budget.isZero())
             throw new IllegalArgumentException("time budget must be positive, got " + budget);

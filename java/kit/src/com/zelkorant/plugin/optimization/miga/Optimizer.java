@@ -7,6 +7,7 @@ import java.util.concurrent.Executor;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.ForkJoinPool;
+import java.util.function.DoubleSupplier;
 
 /**
  * A configured optimisation of one objective over one {@link Problem}. Immutable: {@link #run()}
@@ -36,6 +37,8 @@ public final class Optimizer {
     final int eliteSize;
     final double relativeTournamentSize;
     final long seed;
+    /** The user's own stream; null for the seed's stream, which the library draws itself. */
+    final DoubleSupplier random;
     final Executor executor;
     /** Designs evaluated at once. */
     final int tasks;
@@ -60,6 +63,7 @@ public final class Optimizer {
         eliteSize = b.eliteSize;
         relativeTournamentSize = b.relativeTournamentSize;
         seed = b.seed;
+        random = b.random;
         executor = b.executor;
         callerJoins = b.executor == null || b.commonPool;
         if (b.parallelism > 0) {
@@ -214,6 +218,7 @@ public final class Optimizer {
         private int eliteSize = 2;
         private double relativeTournamentSize = 0.1;
         private long seed = 1;
+        private DoubleSupplier random;
         private Executor executor;
         private boolean commonPool;
         private int parallelism;
@@ -310,9 +315,29 @@ public final class Optimizer {
             return this;
         }
 
-        /** Seed of the run's {@link SplitMix64} stream; default 1. */
+        /**
+         * Seed of the run's {@link SplitMix64} stream; default 1. The library draws this stream
+         * itself, with no call into the JVM per draw.
+         */
         public Builder seed(long seed) {
             this.seed = seed;
+            return this;
+        }
+
+        /**
+         * The run's random numbers from {@code random} instead of the seed's stream: one call
+         * per number, on the thread that runs the optimisation, each of which must return a
+         * double in [0, 1) (any other value fails the run with an
+         * {@link IllegalStateException}). Every run of the built optimizer calls the same
+         * supplier, so a run repeats only if the supplier starts where it started. This path
+         * costs a call from the library into the JVM per draw, tens of millions in a run of
+         * a few hundred generations; use it only for a stream of one's own, since
+         * {@code random(new SplitMix64(seed)::nextDouble)} gives the very run of
+         * {@link #seed}, more slowly.
+         */
+        public Builder random(DoubleSupplier random) {
+            if (random == null) throw new IllegalArgumentException("random must not be null");
+            this.random = random;
             return this;
         }
 

@@ -3,7 +3,9 @@ package com.zelkorant.plugin.optimization.miga;
 import java.time.Duration;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.CancellationException;
 import java.util.concurrent.Executor;
+import java.util.function.DoubleSupplier;
 
 /**
  * The state of one run: the random stream, the evaluation of each generation, the best so far,
@@ -28,7 +30,10 @@ final class Run {
         }
     }
 
-    final SplitMix64 random;
+    /** The run's own stream for the library's randomNumber calls; null when the library draws the seed's stream. */
+    final DoubleSupplier random;
+    /** Shared with the library when it draws the stream itself; null otherwise. */
+    final StopFlag stopFlag;
     private final Optimizer settings;
     private final Executor executor;
     /** Stopped by the user's signal or by the run's own canceller. */
@@ -52,25 +57,39 @@ final class Run {
         this.settings = settings;
         this.executor = executor;
         this.signal = signal;
-        this.random = new SplitMix64(settings.seed);
+        this.random = settings.random;
+        this.stopFlag = settings.random == null ? new StopFlag() : null;
         this.variableCount = settings.problem.variableCount();
         this.batchSize = settings.islands * settings.populationSize;
     }
 
     void execute() {
-        Problem problem = settings.problem;
         MIGA host = new MIGA(this);
+        Thread runner = Thread.currentThread();
+        StopWatch.Watched watched = stopFlag == null ? null : new StopWatch.Watched() {
+            @Override
+            public StopReason dueStop() {
+                return dueStopOf(runner);
+            }
+
+            @Override
+            public StopFlag flag() {
+                return stopFlag;
+            }
+        };
         start = System.nanoTime();
         try {
-            libraryBest = host.executeMIGA(variableCount, problem.lowerBounds(), problem.upperBounds(), problem.bits(),
-                    settings.populationSize, settings.islands, settings.crossoverRate, settings.mutationRate,
-                    settings.migrationRate, settings.migrationInterval, settings.generations, settings.eliteSize,
-                    settings.relativeTournamentSize);
+            if (watched != null) StopWatch.watch(watched);
+            libraryBest = callLibrary(host);
             stopReason = StopReason.COMPLETED;
         } catch (Stop stop) {
             if (stop.run != this) throw stop;
             stopReason = stop.reason;
             stopRule = stop.rule;
+        } catch (CancellationException flagged) {
+            // The library saw the stop flag between two callbacks.
+            if (stopFlag == null || stopFlag.reason() == null) throw flagged;
+            stopReason = stopFlag.reason();
         } catch (IllegalStateException noBest) {
             // The library finds no best when no fitness ever exceeded -Double.MAX_VALUE; the
             // kit's own best still stands if some value was a number (an infinite one). After
@@ -82,7 +101,40 @@ final class Run {
             stopReason = StopReason.COMPLETED;
         } finally {
             elapsed = Duration.ofNanos(System.nanoTime() - start);
+            if (watched != null) StopWatch.release(watched);
         }
+    }
+
+    /** One native call: on the library's own stream of the seed, or on the run's supplier, one upcall a draw. */
+    private double[] callLibrary(MIGA host) {
+        Problem problem = settings.problem;
+        if (random == null)
+            return host.executeMIGASeeded(settings.seed, stopFlag.buffer, variableCount, problem.lowerBounds(),
+                    problem.upperBounds(), problem.bits(), settings.populationSize, settings.islands,
+                    settings.crossoverRate, settings.mutationRate, settings.migrationRate, settings.migrationInterval,
+                    settings.generations, settings.eliteSize, settings.relativeTournamentSize);
+        return host.executeMIGA(variableCount, problem.lowerBounds(), problem.upperBounds(), problem.bits(),
+                settings.populationSize, settings.islands, settings.crossoverRate, settings.mutationRate,
+                settings.migrationRate, settings.migrationInterval, settings.generations, settings.eliteSize,
+                settings.relativeTournamentSize);
+    }
+
+    /**
+     * Why the run on the library's stream should stop now, as the stop watch sees it from its
+     * own thread: the stop signal, an interrupt of the running thread, or a time budget spent
+     * once a generation is done (a time limit keeps at least one generation, as its rule does).
+     */
+    private StopReason dueStopOf(Thread runner) {
+        if (signal.isStopped()) return StopReason.CANCELLED;
+        if (runner.isInterrupted()) return StopReason.INTERRUPTED;
+        if (stopFlag.generationsDone() > 0) {
+            long elapsedNanos = System.nanoTime() - start;
+            for (StopRule rule : settings.rules) {
+                if (rule instanceof Limits.ByTime byTime && elapsedNanos >= byTime.budget().toNanos())
+                    return StopReason.TIME_LIMIT;
+            }
+        }
+        return null;
     }
 
     Result result() {
