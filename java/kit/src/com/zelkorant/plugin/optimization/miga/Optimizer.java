@@ -60,7 +60,9 @@ public final class Optimizer {
         mutationRate = b.mutationRate != null ? b.mutationRate : 1.0 / problem.chromosomeLength();
         migrationRate = b.migrationRate;
         migrationInterval = b.migrationInterval;
-        eliteSize = b.eliteSize;
+        // The library cuts an elite above half the population itself, but says so on standard
+        // output; the kit passes the cut value, so that the host's output stays its own.
+        eliteSize = b.populationSize >= 1 ? Math.min(b.eliteSize, b.populationSize / 2) : b.eliteSize;
         relativeTournamentSize = b.relativeTournamentSize;
         seed = b.seed;
         random = b.random;
@@ -303,7 +305,10 @@ public final class Optimizer {
             return this;
         }
 
-        /** Elite archive per island; default 2 (the library cuts it to population size / 2). */
+        /**
+         * Elite archive per island; default 2. Above population size / 2 the run keeps population
+         * size / 2, as the library would, but without the library's line on standard output.
+         */
         public Builder eliteSize(int eliteSize) {
             this.eliteSize = eliteSize;
             return this;

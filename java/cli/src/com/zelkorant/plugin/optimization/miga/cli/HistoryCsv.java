@@ -1,8 +1,9 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
 import com.zelkorant.plugin.optimization.miga.Generation;
-import java.io.File;
 import java.io.IOException;
+import java.io.OutputStream;
+import java.io.OutputStreamWriter;
 import java.io.PrintWriter;
 import java.nio.charset.StandardCharsets;
 
@@ -15,25 +16,26 @@ import java.nio.charset.StandardCharsets;
 final class HistoryCsv {
     private HistoryCsv() {}
 
-    static void write(File file, Experiment experiment) throws IOException {
+    static void write(OutputStream stream, Experiment experiment) throws IOException {
         String setting = experiment.comparedSetting();
         boolean repeated = experiment.repeated();
         int islands = 0;
         for (Experiment.Variant v : experiment.variants) islands = Math.max(islands, v.settings().islands);
-        try (PrintWriter out = new PrintWriter(file, StandardCharsets.UTF_8)) {
-            StringBuilder header = new StringBuilder();
-            if (setting != null) header.append(setting).append(',');
-            if (repeated) header.append("seed,");
-            header.append(Generation.csvHeader(islands));
-            out.print(header + "\n");
-            for (Experiment.Group group : experiment.groups) {
-                for (Experiment.Trial trial : group.trials()) {
-                    String prefix = (setting != null ? group.variant().value() + "," : "")
-                            + (repeated ? trial.seed() + "," : "");
-                    for (Generation g : trial.result().history()) out.print(prefix + g.csvRow(islands) + "\n");
-                }
+        // Not closed: the stream may be standard output, which the command still needs.
+        PrintWriter out = new PrintWriter(new OutputStreamWriter(stream, StandardCharsets.UTF_8));
+        StringBuilder header = new StringBuilder();
+        if (setting != null) header.append(setting).append(',');
+        if (repeated) header.append("seed,");
+        header.append(Generation.csvHeader(islands));
+        out.print(header + "\n");
+        for (Experiment.Group group : experiment.groups) {
+            for (Experiment.Trial trial : group.trials()) {
+                String prefix = (setting != null ? group.variant().value() + "," : "")
+                        + (repeated ? trial.seed() + "," : "");
+                for (Generation g : trial.result().history()) out.print(prefix + g.csvRow(islands) + "\n");
             }
-            if (out.checkError()) throw new IOException("cannot write " + file);
         }
+        out.flush();
+        if (out.checkError()) throw new IOException("the write failed");
     }
 }
