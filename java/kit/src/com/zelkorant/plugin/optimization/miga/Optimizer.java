@@ -1,5 +1,7 @@
 package com.zelkorant.plugin.optimization.miga;
 
+import com.zelkorant.plugin.optimization.miga.journal.Journal;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.CompletableFuture;
@@ -47,6 +49,10 @@ public final class Optimizer {
     final List<GenerationListener> listeners;
     final List<StopRule> rules;
     final StopSignal stopSignal;
+    /** The run journal's file, or null for a run that keeps nothing. */
+    final Path journalFile;
+    final String journalLabel;
+    final boolean cacheEvaluations;
 
     private Optimizer(Builder b) {
         problem = b.problem;
@@ -82,6 +88,9 @@ public final class Optimizer {
         listeners = List.copyOf(b.listeners);
         rules = List.copyOf(b.rules);
         stopSignal = b.stopSignal;
+        journalFile = b.journalFile;
+        journalLabel = b.journalLabel;
+        cacheEvaluations = b.cacheEvaluations;
     }
 
     /** A run that looks for the smallest value of {@code objective}. */
@@ -113,13 +122,32 @@ public final class Optimizer {
     }
 
     /**
+     * What identifies this run in a journal: the problem, the goal, every library setting, the
+     * seed and the journal's label. Runs with equal keys make the same designs.
+     */
+    public RunRecord.Key runKey() {
+        String settings = "islands=" + islands + ", populationSize=" + populationSize + ", generations=" + generations
+                + ", crossoverRate=" + crossoverRate + ", mutationRate=" + mutationRate + ", migrationRate="
+                + migrationRate + ", migrationInterval=" + migrationInterval + ", eliteSize=" + eliteSize
+                + ", relativeTournamentSize=" + relativeTournamentSize;
+        return new RunRecord.Key(goal.name(), problem.toString(), settings, seed, journalLabel, generations,
+                islands * populationSize, problem.variableCount());
+    }
+
+    /** The journal's file, or null when the run keeps no journal. */
+    public Path journalFile() {
+        return journalFile;
+    }
+
+    /**
      * Runs the optimisation on the calling thread (evaluations may run on the executor).
      *
      * @return the result; after a stop rule, a {@link StopSignal} or an interrupt it is marked
      *         as stopped early and holds the best design of the generations that ran
      * @throws IllegalArgumentException  a setting that the library rejects, before any
      *                                   evaluation
-     * @throws OptimizationException     the objective or a listener threw; the cause is what it threw
+     * @throws OptimizationException     the objective or a listener threw (the cause is what it
+     *                                   threw), or the journal could not be used
      * @throws UnsatisfiedLinkError      the shared library could not be loaded
      */
     public Result run() {
@@ -179,23 +207,26 @@ public final class Optimizer {
     /** Runs, watching {@code signal}, and returns the whole run state. */
     Run execute(StopSignal signal) {
         NativeLibrary.load();
+        // Opened before anything is evaluated, so that a bad journal fails the run first.
+        RunRecord record = journalFile == null ? null : Journal.open(journalFile, runKey());
         ExecutorService ownPool = null;
-        Executor evaluationExecutor = executor;
-        if (designObjective != null && tasks > 1 && executor == null) {
-            ownPool = Executors.newFixedThreadPool(tasks - 1, runnable -> {
-                Thread thread = new Thread(runnable, "ozv-miga-evaluation");
-                thread.setDaemon(true);
-                return thread;
-            });
-            evaluationExecutor = ownPool;
-        }
         try {
+            Executor evaluationExecutor = executor;
+            if (designObjective != null && tasks > 1 && executor == null) {
+                ownPool = Executors.newFixedThreadPool(tasks - 1, runnable -> {
+                    Thread thread = new Thread(runnable, "ozv-miga-evaluation");
+                    thread.setDaemon(true);
+                    return thread;
+                });
+                evaluationExecutor = ownPool;
+            }
             // Null without an executor and with one task: the calling thread evaluates alone.
-            Run run = new Run(this, evaluationExecutor, signal);
+            Run run = new Run(this, evaluationExecutor, signal, record);
             run.execute();
             return run;
         } finally {
             if (ownPool != null) ownPool.shutdownNow();
+            if (record != null) record.close();
         }
     }
 
@@ -227,6 +258,9 @@ public final class Optimizer {
         private final List<GenerationListener> listeners = new ArrayList<>();
         private final List<StopRule> rules = new ArrayList<>();
         private StopSignal stopSignal;
+        private Path journalFile;
+        private String journalLabel;
+        private boolean cacheEvaluations;
 
         private Builder(Problem problem, Goal goal, DesignObjective designObjective, BatchObjective batchObjective) {
             if (problem == null) throw new IllegalArgumentException("problem must not be null");
@@ -405,6 +439,40 @@ public final class Optimizer {
         public Builder stopSignal(StopSignal stopSignal) {
             if (stopSignal == null) throw new IllegalArgumentException("stopSignal must not be null");
             this.stopSignal = stopSignal;
+            return this;
+        }
+
+        /**
+         * Keeps the run in the journal {@code file}, an SQLite file that may hold any number of
+         * runs (see {@link #journal(Path, String)}). Each generation is committed before the
+         * library sees its values; a run whose key the file already holds in part replays the
+         * recorded generations without calling the objective and goes on from there, bit for
+         * bit the run it would have been; a complete one evaluates nothing. Needs the SQLite
+         * JDBC driver on the class path.
+         */
+        public Builder journal(Path file) {
+            return journal(file, null);
+        }
+
+        /**
+         * {@link #journal(Path)}, with a label of the user's (the version of a simulator, say)
+         * that becomes part of the run's key; null for none.
+         */
+        public Builder journal(Path file, String label) {
+            if (file == null) throw new IllegalArgumentException("journal file must not be null");
+            this.journalFile = file;
+            this.journalLabel = label;
+            return this;
+        }
+
+        /**
+         * Evaluates each distinct design once: a design bitwise equal to one that this run
+         * already evaluated, or that the journal holds for it, takes the recorded value. For
+         * deterministic objectives only; the results do not change. A batch objective then
+         * receives only the designs that need a value, as one island.
+         */
+        public Builder cacheEvaluations() {
+            this.cacheEvaluations = true;
             return this;
         }
 

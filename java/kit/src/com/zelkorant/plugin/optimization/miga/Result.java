@@ -16,11 +16,16 @@ import java.util.List;
  * @param elapsed      time of the whole run
  * @param stopReason   why the run ended
  * @param history      one entry per evaluated generation, in order
+ * @param journalGenerations  generations answered from the run's journal instead of the
+ *                     objective (0 without a journal)
+ * @param objectiveCalls  designs handed to the objective in this process: the evaluations
+ *                     less those answered by the journal or the evaluation cache
  * @param stopRule     the {@linkplain StopRule#name() name} of the stop rule that ended the run,
  *                     null when no rule did
  */
 public record Result(double[] bestDesign, double bestValue, int generations, long evaluations, Duration elapsed,
-        StopReason stopReason, List<Generation> history, String stopRule) {
+        StopReason stopReason, List<Generation> history, int journalGenerations, long objectiveCalls,
+        String stopRule) {
 
     /**
      * Copies the design and the history, so that the result cannot change afterwards.
@@ -32,11 +37,19 @@ public record Result(double[] bestDesign, double bestValue, int generations, lon
      * @param elapsed      time of the whole run
      * @param stopReason   why the run ended
      * @param history      one entry per evaluated generation
+     * @param journalGenerations  generations answered from the run's journal
+     * @param objectiveCalls  designs handed to the objective in this process
      * @param stopRule     the name of the stop rule that ended the run, or null
      */
     public Result {
         bestDesign = bestDesign == null ? null : bestDesign.clone();
         history = List.copyOf(history);
+    }
+
+    /** A result whose every evaluation called the objective: no journal, no cache, no stop rule. */
+    public Result(double[] bestDesign, double bestValue, int generations, long evaluations, Duration elapsed,
+            StopReason stopReason, List<Generation> history) {
+        this(bestDesign, bestValue, generations, evaluations, elapsed, stopReason, history, 0, evaluations, null);
     }
 
     @Override
@@ -69,19 +82,21 @@ public record Result(double[] bestDesign, double bestValue, int generations, lon
         return other instanceof Result r && Arrays.equals(bestDesign, r.bestDesign)
                 && Double.compare(bestValue, r.bestValue) == 0 && generations == r.generations
                 && evaluations == r.evaluations && elapsed.equals(r.elapsed) && stopReason == r.stopReason
-                && history.equals(r.history) && java.util.Objects.equals(stopRule, r.stopRule);
+                && history.equals(r.history) && journalGenerations == r.journalGenerations
+                && objectiveCalls == r.objectiveCalls && java.util.Objects.equals(stopRule, r.stopRule);
     }
 
     @Override
     public int hashCode() {
         return Arrays.hashCode(new Object[] {Arrays.hashCode(bestDesign), bestValue, generations, evaluations, elapsed,
-                stopReason, history, stopRule});
+                stopReason, history, journalGenerations, objectiveCalls, stopRule});
     }
 
     @Override
     public String toString() {
         return "Result[stopReason=" + stopReason + (stopRule != null ? " (" + stopRule + ")" : "") + ", bestValue=" + bestValue + ", bestDesign="
                 + Arrays.toString(bestDesign) + ", generations=" + generations + ", evaluations=" + evaluations
-                + ", elapsed=" + elapsed + "]";
+                + ", journalGenerations=" + journalGenerations + ", objectiveCalls=" + objectiveCalls + ", elapsed="
+                + elapsed + "]";
     }
 }

@@ -52,15 +52,23 @@ final class Run {
     private String stopRule;
     /** The design that the library itself returned after a complete run. */
     double[] libraryBest;
+    /** The journal, or null. */
+    private final RunRecord record;
+    /** Values of the designs seen so far, by their bits, when the run caches evaluations; else null. */
+    private final EvaluationCache cache;
+    private int journalGenerations;
+    private long objectiveCalls;
 
-    Run(Optimizer settings, Executor executor, StopSignal signal) {
+    Run(Optimizer settings, Executor executor, StopSignal signal, RunRecord record) {
         this.settings = settings;
         this.executor = executor;
         this.signal = signal;
+        this.record = record;
         this.random = settings.random;
         this.stopFlag = settings.random == null ? new StopFlag() : null;
         this.variableCount = settings.problem.variableCount();
         this.batchSize = settings.islands * settings.populationSize;
+        this.cache = settings.cacheEvaluations ? new EvaluationCache(variableCount) : null;
     }
 
     void execute() {
@@ -90,6 +98,7 @@ final class Run {
             // The library saw the stop flag between two callbacks.
             if (stopFlag == null || stopFlag.reason() == null) throw flagged;
             stopReason = stopFlag.reason();
+            if (stopReason == StopReason.TIME_LIMIT) stopRule = spentTimeLimit();
         } catch (IllegalStateException noBest) {
             // The library finds no best when no fitness ever exceeded -Double.MAX_VALUE; the
             // kit's own best still stands if some value was a number (an infinite one). After
@@ -137,8 +146,18 @@ final class Run {
         return null;
     }
 
+    /** The name of the first time limit whose budget is spent, as the stop watch found it. */
+    private String spentTimeLimit() {
+        long elapsedNanos = System.nanoTime() - start;
+        for (StopRule rule : settings.rules) {
+            if (rule instanceof Limits.ByTime byTime && elapsedNanos >= byTime.budget().toNanos()) return rule.name();
+        }
+        return null;
+    }
+
     Result result() {
-        return new Result(bestDesign, bestValue, history.size(), evaluations, elapsed, stopReason, history, stopRule);
+        return new Result(bestDesign, bestValue, history.size(), evaluations, elapsed, stopReason, history,
+                journalGenerations, objectiveCalls, stopRule);
     }
 
     /** The library's callback: evaluates one generation, keeps the books, and may stop the run. */
@@ -149,7 +168,16 @@ final class Run {
             throw new IllegalStateException("the library sent " + designs.length + " values for " + batchSize
                     + " designs of " + variableCount + " variables");
         Designs view = new Designs(designs, batchSize, variableCount, settings.populationSize);
-        double[] values = evaluate(view, number);
+        double[] values = record == null ? null : record.replay(number, designs);
+        if (values != null) {
+            journalGenerations++;
+            if (cache != null) cache.putAll(designs, values);
+        } else {
+            values = cache == null ? evaluate(view, number) : cache.evaluate(designs, batchSize, number, this::evaluate);
+            // Durable before the library, the listeners or a stop rule see the values: a run
+            // that dies from here on has this generation.
+            if (record != null) record.commit(number, designs, values);
+        }
 
         Goal goal = settings.goal;
         double batchBest = Double.NaN;
@@ -191,7 +219,10 @@ final class Run {
         return fitness;
     }
 
+    /** Hands every design of {@code designs} to the objective; returns their values. */
     private double[] evaluate(Designs designs, int number) {
+        int count = designs.count();
+        objectiveCalls += count;
         if (settings.batchObjective != null) {
             double[] values;
             try {
@@ -199,20 +230,20 @@ final class Run {
             } catch (RuntimeException e) {
                 throw new OptimizationException("the objective failed in generation " + number, e);
             }
-            if (values == null || values.length != batchSize)
+            if (values == null || values.length != count)
                 throw new OptimizationException("the batch objective returned "
-                        + (values == null ? "null" : values.length + " values") + " for " + batchSize
+                        + (values == null ? "null" : values.length + " values") + " for " + count
                         + " designs in generation " + number, null);
             return values.clone();
         }
-        double[] values = new double[batchSize];
+        double[] values = new double[count];
         if (executor != null) {
             ParallelEvaluation.evaluate(executor, settings.tasks, settings.callerJoins, settings.designObjective,
                     designs, values, signal, number);
             checkSignals();
             return values;
         }
-        for (int i = 0; i < batchSize; i++) {
+        for (int i = 0; i < count; i++) {
             checkSignals();
             try {
                 values[i] = settings.designObjective.evaluate(designs.copy(i));

@@ -92,6 +92,7 @@ class StopTest {
         Duration budget = Duration.ofMillis(30);
         Result result = Runs.small(slow).seed(21).generations(40).limit(Limits.byTime(budget)).run();
         assertEquals(StopReason.TIME_LIMIT, result.stopReason());
+        assertEquals("byTime(PT0.03S)", result.stopRule());
         List<Generation> history = result.history();
         assertTrue(history.get(history.size() - 1).elapsed().compareTo(budget) >= 0);
         if (history.size() > 1) assertTrue(history.get(history.size() - 2).elapsed().compareTo(budget) < 0);

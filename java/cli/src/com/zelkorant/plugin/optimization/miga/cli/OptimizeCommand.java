@@ -22,6 +22,7 @@ import java.util.concurrent.Executors;
 import java.util.concurrent.atomic.AtomicInteger;
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
+import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Option;
 import picocli.CommandLine.ParameterException;
@@ -247,6 +248,9 @@ public final class OptimizeCommand implements Callable<Integer> {
     @Option(names = "--json", paramLabel = "FILE",
             description = "Write the settings and the results as JSON; - for standard output.")
     File json;
+
+    @Mixin
+    JournalOptions journalOptions = new JournalOptions();
 
     @Option(names = {"-h", "--help"}, usageHelp = true, description = "Show this help and exit.")
     boolean help;
@@ -526,7 +530,10 @@ public final class OptimizeCommand implements Callable<Integer> {
         if (target != null) builder.limit(Limits.byTarget(target));
         if (stall != null) builder.limit(Limits.bySteadyFitness(stall, stallTolerance));
         if (maxEvaluations != null) builder.limit(Limits.byEvaluations(maxEvaluations));
-        return builder.build();
+        journalOptions.apply(builder, this);
+        Optimizer optimizer = builder.build();
+        journalOptions.announce(optimizer, out, quiet);
+        return optimizer;
     }
 
     /** The threads that wait for the programs of --command; idle ones end after a while. */
