@@ -117,6 +117,16 @@ public final class Journal implements RunRecord {
         }
     }
 
+    /**
+     * Checks that {@code file}, when it exists, is a journal this kit can use, without writing
+     * to it.
+     *
+     * @throws IllegalArgumentException it is not
+     */
+    public static void check(Path file) {
+        if (Files.exists(file)) JournalFile.close(JournalFile.open(file));
+    }
+
     /** The file of this journal. */
     public Path file() {
         return file;
