@@ -228,12 +228,18 @@ final class Run {
             try {
                 values = settings.batchObjective.evaluate(designs);
             } catch (RuntimeException e) {
+                // A batch objective that saw the run's stop signal or an interrupt may end its
+                // batch by throwing: the run then stops as it would between designs.
+                checkSignals();
                 throw new OptimizationException("the objective failed in generation " + number, e);
             }
             if (values == null || values.length != count)
                 throw new OptimizationException("the batch objective returned "
                         + (values == null ? "null" : values.length + " values") + " for " + count
                         + " designs in generation " + number, null);
+            // A batch objective that saw the stop signal or an interrupt may return before every
+            // design has its value: that generation is dropped, as with the run's own threads.
+            checkSignals();
             return values.clone();
         }
         double[] values = new double[count];

@@ -156,6 +156,49 @@ class StopTest {
     }
 
     /**
+     * A batch objective that sees the run's stop signal in generation 5 and ends its batch there,
+     * by returning it unfinished or by throwing: either way the run is cancelled after generation
+     * 4, the unfinished batch dropped. Thrown in a run that does not know that signal, the same
+     * exception fails the run.
+     */
+    @ParameterizedTest(name = "ends the batch by {0}")
+    @MethodSource("batchEndings")
+    void aBatchObjectiveThatSeesTheStopSignalEndsItsBatchAndTheRunDropsIt(String how, boolean throwing) {
+        StopSignal signal = new StopSignal();
+        int[] batches = {0};
+        BatchObjective stopping = designs -> {
+            double[] values = new double[designs.count()];
+            for (int i = 0; i < values.length; i++) {
+                if (++batches[0] > 4 * designs.count()) signal.stop();
+                if (signal.isStopped()) {
+                    if (throwing) throw new java.util.concurrent.CancellationException("stopped");
+                    return values;
+                }
+                values[i] = Runs.shiftedSphere(designs.copy(i));
+            }
+            return values;
+        };
+        Result result = sameBatchRun(stopping).stopSignal(signal).run();
+        assertEquals(StopReason.CANCELLED, result.stopReason());
+        assertEquals(4, result.generations());
+        assertEquals(FULL.history().subList(0, 4).toString().replaceAll("elapsed=[^,)]*", ""),
+                result.history().toString().replaceAll("elapsed=[^,)]*", ""));
+        if (throwing) {
+            OptimizationException failed = org.junit.jupiter.api.Assertions.assertThrows(OptimizationException.class,
+                    () -> sameBatchRun(stopping).run());
+            assertTrue(failed.getCause() instanceof java.util.concurrent.CancellationException);
+        }
+    }
+
+    static Stream<Arguments> batchEndings() {
+        return Stream.of(Arguments.of("returning", false), Arguments.of("throwing", true));
+    }
+
+    private static Optimizer.Builder sameBatchRun(BatchObjective objective) {
+        return Runs.small(Optimizer.minimizingBatch(Runs.PROBLEM, objective)).seed(21).generations(40);
+    }
+
+    /**
      * Interrupting the calling thread while generation 4 is being evaluated, on the calling
      * thread and one worker. The objective computes (it does not wait interruptibly), as most do.
      */
