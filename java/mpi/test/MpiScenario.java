@@ -99,12 +99,15 @@ public final class MpiScenario {
         return rows;
     }
 
-    /** The CSV without its elapsed-time column (the last). */
+    /** The CSV without its elapsed-time column, found by its header. */
     static String withoutTimes(String csv) {
         StringBuilder out = new StringBuilder();
-        for (String line : csv.split("\n")) {
+        String[] lines = csv.split("\n");
+        int elapsed = Arrays.asList(lines[0].split(",", -1)).indexOf("elapsed_seconds");
+        if (elapsed < 0) throw new IllegalStateException("no elapsed_seconds column in " + lines[0]);
+        for (String line : lines) {
             List<String> cells = new ArrayList<>(Arrays.asList(line.split(",", -1)));
-            cells.remove(cells.size() - 1);
+            cells.remove(elapsed);
             out.append(String.join(",", cells)).append('\n');
         }
         return out.toString();
