@@ -33,6 +33,9 @@ public final class NativeLibrary {
     /**
      * Loads the library unless this class loader has loaded it already; returns where it came
      * from. Thread-safe.
+     *
+     * @return where the library was loaded from, as {@link #loadedFrom()} tells it
+     * @throws UnsatisfiedLinkError if every place fails, naming each place and why
      */
     public static synchronized String load() {
         if (loadedFrom != null) return loadedFrom;
@@ -65,12 +68,20 @@ public final class NativeLibrary {
         throw new UnsatisfiedLinkError(message.toString());
     }
 
-    /** Where this class loader loaded the library from, or null if it has not. */
+    /**
+     * Where this class loader loaded the library from.
+     *
+     * @return the place and the file, or null if the library is not loaded yet
+     */
     public static synchronized String loadedFrom() {
         return loadedFrom;
     }
 
-    /** The jar's resource holding the library for the running platform. */
+    /**
+     * The jar's resource holding the library for the running platform.
+     *
+     * @return the resource's absolute name, e.g. {@code /ozv-miga/native/linux-amd64/libozv-miga.so}
+     */
     public static String resourceName() {
         return "/ozv-miga/native/" + platform() + "/lib" + NAME + ".so";
     }

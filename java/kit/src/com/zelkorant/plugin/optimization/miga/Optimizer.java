@@ -77,30 +77,68 @@ public final class Optimizer {
         stopSignal = b.stopSignal;
     }
 
-    /** A run that looks for the smallest value of {@code objective}. */
+    /**
+     * A run that looks for the smallest value of {@code objective}.
+     *
+     * @param problem   the variables
+     * @param objective the function to optimise, called once per design
+     * @return the builder of the run's settings
+     * @throws IllegalArgumentException if either is null
+     */
     public static Builder minimizing(Problem problem, DesignObjective objective) {
         return new Builder(problem, Goal.MINIMIZE, objective, null);
     }
 
-    /** A run that looks for the largest value of {@code objective}. */
+    /**
+     * A run that looks for the largest value of {@code objective}.
+     *
+     * @param problem   the variables
+     * @param objective the function to optimise, called once per design
+     * @return the builder of the run's settings
+     * @throws IllegalArgumentException if either is null
+     */
     public static Builder maximizing(Problem problem, DesignObjective objective) {
         return new Builder(problem, Goal.MAXIMIZE, objective, null);
     }
 
-    /** A run that looks for the smallest value, evaluating each generation in one call. */
+    /**
+     * A run that looks for the smallest value, evaluating each generation in one call.
+     *
+     * @param problem   the variables
+     * @param objective the function to optimise, called once per generation
+     * @return the builder of the run's settings
+     * @throws IllegalArgumentException if either is null
+     */
     public static Builder minimizingBatch(Problem problem, BatchObjective objective) {
         return new Builder(problem, Goal.MINIMIZE, null, objective);
     }
 
-    /** A run that looks for the largest value, evaluating each generation in one call. */
+    /**
+     * A run that looks for the largest value, evaluating each generation in one call.
+     *
+     * @param problem   the variables
+     * @param objective the function to optimise, called once per generation
+     * @return the builder of the run's settings
+     * @throws IllegalArgumentException if either is null
+     */
     public static Builder maximizingBatch(Problem problem, BatchObjective objective) {
         return new Builder(problem, Goal.MAXIMIZE, null, objective);
     }
 
+    /**
+     * The problem this optimiser solves.
+     *
+     * @return the problem
+     */
     public Problem problem() {
         return problem;
     }
 
+    /**
+     * Whether the smallest or the largest value is best.
+     *
+     * @return the goal
+     */
     public Goal goal() {
         return goal;
     }
@@ -180,61 +218,111 @@ public final class Optimizer {
             this.batchObjective = batchObjective;
         }
 
-        /** Number of islands; default 10. */
+        /**
+         * Number of islands; default 10.
+         *
+         * @param islands the number of islands
+         * @return this builder
+         */
         public Builder islands(int islands) {
             this.islands = islands;
             return this;
         }
 
-        /** Individuals per island; default 50. */
+        /**
+         * Individuals per island; default 50.
+         *
+         * @param populationSize individuals per island
+         * @return this builder
+         */
         public Builder populationSize(int populationSize) {
             this.populationSize = populationSize;
             return this;
         }
 
-        /** Generations of a complete run; default 200. */
+        /**
+         * Generations of a complete run; default 200.
+         *
+         * @param generations generations of a complete run
+         * @return this builder
+         */
         public Builder generations(int generations) {
             this.generations = generations;
             return this;
         }
 
-        /** Chance that a pair of parents is crossed; default 1.0. */
+        /**
+         * Chance that a pair of parents is crossed; default 1.0.
+         *
+         * @param crossoverRate the chance that a pair is crossed
+         * @return this builder
+         */
         public Builder crossoverRate(double crossoverRate) {
             this.crossoverRate = crossoverRate;
             return this;
         }
 
-        /** Chance that one bit flips; default 1 / {@link Problem#chromosomeLength()}. */
+        /**
+         * Chance that one bit flips; default 1 / {@link Problem#chromosomeLength()}.
+         *
+         * @param mutationRate the chance that one bit flips
+         * @return this builder
+         */
         public Builder mutationRate(double mutationRate) {
             this.mutationRate = mutationRate;
             return this;
         }
 
-        /** Fraction of an island that emigrates at a migration; default 0.1. */
+        /**
+         * Fraction of an island that emigrates at a migration; default 0.1.
+         *
+         * @param migrationRate the fraction of an island that emigrates
+         * @return this builder
+         */
         public Builder migrationRate(double migrationRate) {
             this.migrationRate = migrationRate;
             return this;
         }
 
-        /** Generations between migrations; default 5. */
+        /**
+         * Generations between migrations; default 5.
+         *
+         * @param migrationInterval generations between migrations
+         * @return this builder
+         */
         public Builder migrationInterval(int migrationInterval) {
             this.migrationInterval = migrationInterval;
             return this;
         }
 
-        /** Elite archive per island; default 2 (the library cuts it to population size / 2). */
+        /**
+         * Elite archive per island; default 2 (the library cuts it to population size / 2).
+         *
+         * @param eliteSize the elite archive per island
+         * @return this builder
+         */
         public Builder eliteSize(int eliteSize) {
             this.eliteSize = eliteSize;
             return this;
         }
 
-        /** Tournament entrants as a fraction of the population size; default 0.1. */
+        /**
+         * Tournament entrants as a fraction of the population size; default 0.1.
+         *
+         * @param relativeTournamentSize tournament entrants as a fraction of the population
+         * @return this builder
+         */
         public Builder relativeTournamentSize(double relativeTournamentSize) {
             this.relativeTournamentSize = relativeTournamentSize;
             return this;
         }
 
-        /** Seed of the run's {@link SplitMix64} stream; default 1. */
+        /**
+         * Seed of the run's {@link SplitMix64} stream; default 1.
+         *
+         * @param seed the seed of the random stream
+         * @return this builder
+         */
         public Builder seed(long seed) {
             this.seed = seed;
             return this;
@@ -245,6 +333,10 @@ public final class Optimizer {
          * once as {@link #parallelism} says (by default the pool's parallelism for a fork-join
          * pool, otherwise the number of processors); the calling thread waits. Results equal
          * sequential evaluation bit for bit. Per-design objectives only.
+         *
+         * @param executor the executor that evaluates the designs
+         * @return this builder
+         * @throws IllegalArgumentException if {@code executor} is null
          */
         public Builder executor(Executor executor) {
             if (executor == null) throw new IllegalArgumentException("executor must not be null");
@@ -257,6 +349,10 @@ public final class Optimizer {
          * How many designs are evaluated at once; 1 (the default without an executor) evaluates
          * on the calling thread. Without an executor the calling thread evaluates one share and
          * the run makes {@code parallelism - 1} threads of its own for the others.
+         *
+         * @param parallelism designs evaluated at once, at least 1
+         * @return this builder
+         * @throws IllegalArgumentException if {@code parallelism} is below 1
          */
         public Builder parallelism(int parallelism) {
             if (parallelism < 1) throw new IllegalArgumentException("parallelism must be at least 1, got " + parallelism);
@@ -267,6 +363,8 @@ public final class Optimizer {
         /**
          * Evaluates on the common fork-join pool together with the calling thread, as parallel
          * streams do: by default the pool's parallelism plus one designs at once.
+         *
+         * @return this builder
          */
         public Builder parallel() {
             executor(ForkJoinPool.commonPool());
@@ -274,27 +372,52 @@ public final class Optimizer {
             return this;
         }
 
-        /** Adds a listener that sees every generation; listeners are called in the order added. */
+        /**
+         * Adds a listener that sees every generation; listeners are called in the order added.
+         *
+         * @param listener the listener
+         * @return this builder
+         * @throws IllegalArgumentException if {@code listener} is null
+         */
         public Builder listener(GenerationListener listener) {
             if (listener == null) throw new IllegalArgumentException("listener must not be null");
             listeners.add(listener);
             return this;
         }
 
-        /** Adds a stop rule from {@link Limits}; the first rule that holds stops the run. */
+        /**
+         * Adds a stop rule from {@link Limits}; the first rule that holds stops the run.
+         *
+         * @param rule the rule
+         * @return this builder
+         * @throws IllegalArgumentException if {@code rule} is null
+         */
         public Builder limit(StopRule rule) {
             if (rule == null) throw new IllegalArgumentException("stop rule must not be null");
             rules.add(rule);
             return this;
         }
 
-        /** A handle through which another thread can stop the run. */
+        /**
+         * A handle through which another thread can stop the run.
+         *
+         * @param stopSignal the signal
+         * @return this builder
+         * @throws IllegalArgumentException if {@code stopSignal} is null
+         */
         public Builder stopSignal(StopSignal stopSignal) {
             if (stopSignal == null) throw new IllegalArgumentException("stopSignal must not be null");
             this.stopSignal = stopSignal;
             return this;
         }
 
+        /**
+         * The optimiser with these settings.
+         *
+         * @return the optimiser, immutable
+         * @throws IllegalArgumentException if an executor or a parallelism is given with a
+         *                                  batch objective
+         */
         public Optimizer build() {
             if (batchObjective != null && (executor != null || parallelism > 1))
                 throw new IllegalArgumentException(
@@ -302,7 +425,11 @@ public final class Optimizer {
             return new Optimizer(this);
         }
 
-        /** {@code build().run()}. */
+        /**
+         * {@code build().run()}.
+         *
+         * @return the result of the run, as {@link Optimizer#run()} returns it
+         */
         public Result run() {
             return build().run();
         }

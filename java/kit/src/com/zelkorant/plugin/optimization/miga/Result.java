@@ -20,17 +20,37 @@ import java.util.List;
 public record Result(double[] bestDesign, double bestValue, int generations, long evaluations, Duration elapsed,
         StopReason stopReason, List<Generation> history) {
 
+    /**
+     * Makes a result, keeping copies of the design and the history.
+     *
+     * @param bestDesign   the best design, or null
+     * @param bestValue    its objective value
+     * @param generations  generations evaluated
+     * @param evaluations  designs evaluated in those generations
+     * @param elapsed      time of the whole run
+     * @param stopReason   why the run ended
+     * @param history      one entry per evaluated generation, in order
+     */
     public Result {
         bestDesign = bestDesign == null ? null : bestDesign.clone();
         history = List.copyOf(history);
     }
 
+    /**
+     * The best design.
+     *
+     * @return a fresh copy of the design, or null when no value was a number
+     */
     @Override
     public double[] bestDesign() {
         return bestDesign == null ? null : bestDesign.clone();
     }
 
-    /** True unless every generation ran. */
+    /**
+     * Whether the run ended before its last generation.
+     *
+     * @return true unless every generation ran
+     */
     public boolean stoppedEarly() {
         return stopReason != StopReason.COMPLETED;
     }
@@ -38,6 +58,8 @@ public record Result(double[] bestDesign, double bestValue, int generations, lon
     /**
      * The history as CSV with a header line: generation, evaluations, batch best, best so far
      * and elapsed milliseconds; values as {@link Double#toString} writes them.
+     *
+     * @return the CSV text, one line per generation after the header
      */
     public String historyCsv() {
         StringBuilder csv = new StringBuilder("generation,evaluations,batch_best,best_so_far,elapsed_ms\n");

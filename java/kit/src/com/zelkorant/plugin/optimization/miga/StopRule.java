@@ -13,9 +13,14 @@ public sealed interface StopRule permits Limits.ByTime, Limits.ByEvaluations, Li
      * @param history    the evaluated generations, the latest last
      * @param batchSize  designs per generation
      * @param goal       the run's goal
+     * @return true to stop the run now
      */
     boolean holds(java.util.List<Generation> history, int batchSize, Goal goal);
 
-    /** The reason a run stopped by this rule reports. */
+    /**
+     * The reason a run stopped by this rule reports.
+     *
+     * @return the reason
+     */
     StopReason reason();
 }

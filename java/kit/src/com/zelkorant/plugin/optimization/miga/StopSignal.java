@@ -9,10 +9,20 @@ package com.zelkorant.plugin.optimization.miga;
 public final class StopSignal {
     private volatile boolean stopped;
 
+    /** Makes a signal that is not stopped. */
+    public StopSignal() {
+    }
+
+    /** Stops every run that holds this signal; it stays stopped. */
     public void stop() {
         stopped = true;
     }
 
+    /**
+     * Whether {@link #stop()} has been called.
+     *
+     * @return true once stopped
+     */
     public boolean isStopped() {
         return stopped;
     }
