@@ -86,11 +86,20 @@ public final class NativeLibrary {
         return "/ozv-miga/native/" + platform() + "/lib" + NAME + ".so";
     }
 
-    /** The platform as the build names it: operating system and architecture, e.g. linux-amd64. */
+    /** The running platform as the build names it: operating system and architecture, e.g. linux-amd64. */
     static String platform() {
-        String os = System.getProperty("os.name", "unknown").toLowerCase(Locale.ROOT).replaceAll("[^a-z0-9]", "");
+        return platform(System.getProperty("os.name", "unknown"), System.getProperty("os.arch", "unknown"));
+    }
+
+    /**
+     * The platform of {@code os.name} and {@code os.arch}: each architecture has its own name,
+     * so that a machine only ever picks the copy built for its own instruction set (an ARM
+     * machine never the x86-64 one).
+     */
+    static String platform(String osName, String osArch) {
+        String os = osName.toLowerCase(Locale.ROOT).replaceAll("[^a-z0-9]", "");
         if (os.startsWith("linux")) os = "linux";
-        String arch = System.getProperty("os.arch", "unknown").toLowerCase(Locale.ROOT);
+        String arch = osArch.toLowerCase(Locale.ROOT);
         arch = switch (arch) {
             case "x86_64", "amd64" -> "amd64";
             case "arm64", "aarch64" -> "aarch64";
