@@ -53,7 +53,7 @@ public final class Optimizer {
         populationSize = b.populationSize;
         generations = b.generations;
         crossoverRate = b.crossoverRate;
-        mutationRate = b.mutationRate != null ? b.mutationRate : 1.0 / problem.chromosomeLength();
+        mutationRate = b.mutationRate != null ? b.mutationRate : defaultMutationRate(problem);
         migrationRate = b.migrationRate;
         migrationInterval = b.migrationInterval;
         eliteSize = b.eliteSize;
@@ -123,6 +123,19 @@ public final class Optimizer {
      */
     public static Builder maximizingBatch(Problem problem, BatchObjective objective) {
         return new Builder(problem, Goal.MAXIMIZE, null, objective);
+    }
+
+    /**
+     * The mutation rate a run of {@code problem} has unless the builder sets one: two flipped
+     * bits per chromosome on average, 2 / {@link Problem#chromosomeLength()}, and at most 1.
+     * Over the standard test functions it reaches the optimum on more seeds than one bit per
+     * chromosome does (bench/quality's QualityTable shows both).
+     *
+     * @param problem the variables
+     * @return the default per-bit mutation rate, in (0, 1]
+     */
+    public static double defaultMutationRate(Problem problem) {
+        return Math.min(1.0, 2.0 / problem.chromosomeLength());
     }
 
     /**
@@ -263,7 +276,8 @@ public final class Optimizer {
         }
 
         /**
-         * Chance that one bit flips; default 1 / {@link Problem#chromosomeLength()}.
+         * Chance that one bit flips; default {@link #defaultMutationRate(Problem)}, 2 /
+         * {@link Problem#chromosomeLength()}.
          *
          * @param mutationRate the chance that one bit flips
          * @return this builder

@@ -92,7 +92,7 @@ public final class OptimizeCommand implements Callable<Integer> {
     double crossover;
 
     @Option(names = "--mutation", paramLabel = "RATE",
-            description = "Chance that one bit flips, 0 to 1 (default: 1 / (dimensions x bits)).")
+            description = "Chance that one bit flips, 0 to 1 (default: 2 / (dimensions x bits)).")
     Double mutation;
 
     @Option(names = "--migration-rate", paramLabel = "RATE", defaultValue = "0.1",
@@ -274,9 +274,14 @@ public final class OptimizeCommand implements Callable<Integer> {
         return upper != null ? upper : function.upper();
     }
 
-    /** The mutation rate a run uses: the option's, or one flipped bit per chromosome. */
+    /** The mutation rate a run uses: the option's, or the kit's default for the problem. */
     double mutationRate() {
-        return mutation != null ? mutation : 1.0 / ((double) dimensions * bits);
+        return mutation != null ? mutation : Optimizer.defaultMutationRate(problem());
+    }
+
+    /** The problem of every run: the function's variables with the bounds and bits asked for. */
+    Problem problem() {
+        return Problem.of(dimensions, lowerBound(), upperBound(), bits);
     }
 
     /**
@@ -284,7 +289,7 @@ public final class OptimizeCommand implements Callable<Integer> {
      * and ending early once the stop signal is stopped.
      */
     Optimizer optimizer(long runSeed, GenerationListener listener, StopSignal stopSignal) {
-        Problem problem = Problem.of(dimensions, lowerBound(), upperBound(), bits);
+        Problem problem = problem();
         TestFunction f = function;
         Optimizer.Builder builder = Optimizer.minimizing(problem, f::value)
                 .islands(islands)
