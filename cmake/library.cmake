@@ -21,7 +21,7 @@ set_target_properties(ozv-miga PROPERTIES
   VISIBILITY_INLINES_HIDDEN ON
   LINK_DEPENDS ${OZV_SOURCE_ROOT}/jni/exports.map)
 # The version script keeps the standard library's template instantiations out of the
-# dynamic symbol table too: only the two native methods are exported.
+# dynamic symbol table too: only the three native methods are exported.
 target_link_options(ozv-miga PRIVATE
   -Wl,--version-script=${OZV_SOURCE_ROOT}/jni/exports.map -Wl,--no-undefined)
 

@@ -11,7 +11,7 @@ set(OZV_ENGINE_SOURCES
   ${OZV_SOURCE_ROOT}/mga/checkRunArguments.cpp
   ${OZV_SOURCE_ROOT}/mga/javaText.cpp)
 
-# The boundary: the two native methods and the bridge to the host's callbacks.
+# The boundary: the native methods and the bridge to the host's callbacks.
 set(OZV_JNI_SOURCES
   ${OZV_SOURCE_ROOT}/jni/entry.cpp
   ${OZV_SOURCE_ROOT}/jni/HostBridge.cpp)

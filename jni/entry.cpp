@@ -1,16 +1,21 @@
-// The two native methods of com.zelkorant.plugin.optimization.miga.MIGA. Everything that
-// crosses into the JVM passes here: arguments are checked before any engine exists, the
-// host's arrays are borrowed for the call and released on every path, and every failure
-// leaves this file as a pending Java exception, never as a C++ exception.
+// The native methods of com.zelkorant.plugin.optimization.miga.MIGA. Everything that crosses
+// into the JVM passes here: arguments are checked before any engine exists, the host's arrays
+// are borrowed for the call and released on every path, and every failure leaves this file as
+// a pending Java exception, never as a C++ exception. executeMIGA takes every random number
+// from the host object; executeMIGASeeded draws the host's SplitMix64 stream itself. Both run
+// the one body below, on their own host type.
 
 #include "jni/HostAbort.h"
 #include "jni/HostBridge.h"
 #include "mga/MGA.ipp"
 #include "mga/RunFailure.h"
+#include "mga/RunStopped.h"
+#include "mga/SeededHost.h"
 #include "mga/checkRunArguments.h"
 
 #include <jni.h>
 
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -87,8 +92,11 @@ jdoubleArray newJavaArray(JNIEnv* env, const std::vector<double>& values) {
     return result;
 }
 
-jdoubleArray executeMIGA(JNIEnv* env, jobject host, RunArguments arguments, jdoubleArray lowerBounds,
-                         jdoubleArray upperBounds, jintArray bitsPerVariable) {
+// The run itself, whichever host draws its numbers: the checks, the borrowed arrays, the
+// engine on the host's own type, the result.
+template <typename HostType>
+jdoubleArray runEngine(JNIEnv* env, HostType& host, RunArguments arguments, jdoubleArray lowerBounds,
+                       jdoubleArray upperBounds, jintArray bitsPerVariable) {
     if (arguments.variableCount < 0) {
         raise(env, "java/lang/IllegalArgumentException",
               ("variableCount must be at least 0, got " + std::to_string(arguments.variableCount)).c_str());
@@ -101,10 +109,9 @@ jdoubleArray executeMIGA(JNIEnv* env, jobject host, RunArguments arguments, jdou
     }
 
     // Declared in this order so that the arrays are released first, then the engine goes,
-    // then the bridge that it points to. The engine is instantiated on the bridge's final
-    // class, so its host calls bind directly.
-    HostBridge bridge(env, host, arguments.variableCount);
-    std::optional<BasicMGA<HostBridge>> engine;
+    // then the host that it points to (the caller's). The engine is instantiated on the
+    // host's final class, so its host calls bind directly.
+    std::optional<BasicMGA<HostType>> engine;
     BorrowedArrays arrays(env, lowerBounds, upperBounds, bitsPerVariable);
     arguments.lowerBounds = arrays.lowerBounds;
     arguments.upperBounds = arrays.upperBounds;
@@ -114,7 +121,7 @@ jdoubleArray executeMIGA(JNIEnv* env, jobject host, RunArguments arguments, jdou
         return nullptr;
     }
 
-    engine.emplace(&bridge);
+    engine.emplace(&host);
     engine->setup(arguments);
     engine->createIslands();
     engine->run();
@@ -122,6 +129,67 @@ jdoubleArray executeMIGA(JNIEnv* env, jobject host, RunArguments arguments, jdou
         throw RunFailure("no design received a fitness greater than -Double.MAX_VALUE in " +
                          std::to_string(arguments.generationCount) + " generations");
     return newJavaArray(env, engine->bestDesign);
+}
+
+// The stop flag's word, or null when the caller passed none; an empty string when it is
+// usable, otherwise why not.
+std::string stopFlagWord(JNIEnv* env, jobject stopFlag, std::int32_t*& word) {
+    word = nullptr;
+    if (!stopFlag) return {};
+    void* address = env->GetDirectBufferAddress(stopFlag);
+    if (!address) return "stopFlag must be a direct java.nio.ByteBuffer";
+    const jlong capacity = env->GetDirectBufferCapacity(stopFlag);
+    if (capacity < static_cast<jlong>(sizeof(std::int32_t)))
+        return "stopFlag must hold at least 4 bytes, got " + std::to_string(capacity);
+    if (reinterpret_cast<std::uintptr_t>(address) % alignof(std::int32_t) != 0)
+        return "stopFlag's address must be aligned to 4 bytes";
+    word = static_cast<std::int32_t*>(address);
+    return {};
+}
+
+// The engine's settings from the native method's scalar arguments; the arrays follow once
+// they are borrowed.
+RunArguments scalarArguments(jint variableCount, jint populationSize, jint islandCount, jdouble crossoverRate,
+                             jdouble mutationRate, jdouble migrationRate, jint migrationInterval,
+                             jint generationCount, jint eliteSize, jdouble relativeTournamentSize) {
+    RunArguments arguments;
+    arguments.variableCount = variableCount;
+    arguments.populationSize = populationSize;
+    arguments.islandCount = islandCount;
+    arguments.crossoverRate = crossoverRate;
+    arguments.mutationRate = mutationRate;
+    arguments.migrationRate = migrationRate;
+    arguments.migrationInterval = migrationInterval;
+    arguments.generationCount = generationCount;
+    arguments.eliteSize = eliteSize;
+    arguments.relativeTournamentSize = relativeTournamentSize;
+    return arguments;
+}
+
+// Runs one native method's body and turns every way it can fail into a pending Java
+// exception: no C++ exception leaves the library.
+template <typename Body>
+jdoubleArray guarded(JNIEnv* env, Body&& body) {
+    try {
+        return body();
+    } catch (const HostAbort&) {
+        // The host's exception is pending and reaches the caller as it is.
+    } catch (const RunStopped&) {
+        raise(env, "java/util/concurrent/CancellationException", "the run's stop flag was set");
+    } catch (const RunFailure& failure) {
+        raise(env, "java/lang/IllegalStateException", failure.what());
+    } catch (const HostReplyFailure& failure) {
+        raise(env, "java/lang/IllegalStateException", failure.what());
+    } catch (const std::bad_alloc&) {
+        raise(env, "java/lang/OutOfMemoryError", "out of native memory for the optimisation");
+    } catch (const std::length_error& error) {
+        raise(env, "java/lang/OutOfMemoryError", error.what());
+    } catch (const std::exception& error) {
+        raise(env, "java/lang/Error", error.what());
+    } catch (...) {
+        raise(env, "java/lang/Error", "unexpected failure in the native optimisation");
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -137,35 +205,38 @@ JNIEXPORT jdoubleArray JNICALL Java_com_zelkorant_plugin_optimization_miga_MIGA_
     jdouble migrationRate, jint migrationInterval, jint generationCount, jint eliteSize,
     jdouble relativeTournamentSize) {
     using namespace ozv;
-    RunArguments arguments;
-    arguments.variableCount = variableCount;
-    arguments.populationSize = populationSize;
-    arguments.islandCount = islandCount;
-    arguments.crossoverRate = crossoverRate;
-    arguments.mutationRate = mutationRate;
-    arguments.migrationRate = migrationRate;
-    arguments.migrationInterval = migrationInterval;
-    arguments.generationCount = generationCount;
-    arguments.eliteSize = eliteSize;
-    arguments.relativeTournamentSize = relativeTournamentSize;
-    try {
-        return ozv::executeMIGA(env, host, arguments, lowerBounds, upperBounds, bitsPerVariable);
-    } catch (const HostAbort&) {
-        // The host's exception is pending and reaches the caller as it is.
-    } catch (const RunFailure& failure) {
-        raise(env, "java/lang/IllegalStateException", failure.what());
-    } catch (const HostReplyFailure& failure) {
-        raise(env, "java/lang/IllegalStateException", failure.what());
-    } catch (const std::bad_alloc&) {
-        raise(env, "java/lang/OutOfMemoryError", "out of native memory for the optimisation");
-    } catch (const std::length_error& error) {
-        raise(env, "java/lang/OutOfMemoryError", error.what());
-    } catch (const std::exception& error) {
-        raise(env, "java/lang/Error", error.what());
-    } catch (...) {
-        raise(env, "java/lang/Error", "unexpected failure in the native optimisation");
-    }
-    return nullptr;
+    const RunArguments arguments =
+        scalarArguments(variableCount, populationSize, islandCount, crossoverRate, mutationRate, migrationRate,
+                        migrationInterval, generationCount, eliteSize, relativeTournamentSize);
+    return guarded(env, [&] {
+        HostBridge bridge(env, host, variableCount);
+        return runEngine(env, bridge, arguments, lowerBounds, upperBounds, bitsPerVariable);
+    });
+}
+
+// executeMIGA with the host's stream drawn here: SplitMix64 from seed, as the kit's
+// SplitMix64.nextDouble() gives it, and the host's evaluateGeneration once per generation.
+// stopFlag, a direct ByteBuffer or null, holds a 32-bit word in native order that the caller
+// sets to non-zero to stop the run; it ends as a CancellationException.
+JNIEXPORT jdoubleArray JNICALL Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGASeeded(
+    JNIEnv* env, jobject host, jlong seed, jobject stopFlag, jint variableCount, jdoubleArray lowerBounds,
+    jdoubleArray upperBounds, jintArray bitsPerVariable, jint populationSize, jint islandCount,
+    jdouble crossoverRate, jdouble mutationRate, jdouble migrationRate, jint migrationInterval,
+    jint generationCount, jint eliteSize, jdouble relativeTournamentSize) {
+    using namespace ozv;
+    const RunArguments arguments =
+        scalarArguments(variableCount, populationSize, islandCount, crossoverRate, mutationRate, migrationRate,
+                        migrationInterval, generationCount, eliteSize, relativeTournamentSize);
+    return guarded(env, [&]() -> jdoubleArray {
+        std::int32_t* stopWord;
+        if (const auto error = stopFlagWord(env, stopFlag, stopWord); !error.empty()) {
+            raise(env, "java/lang/IllegalArgumentException", error.c_str());
+            return nullptr;
+        }
+        HostBridge bridge(env, host, variableCount);
+        SeededHost<HostBridge> seeded(static_cast<std::uint64_t>(seed), &bridge, stopWord, generationCount);
+        return runEngine(env, seeded, arguments, lowerBounds, upperBounds, bitsPerVariable);
+    });
 }
 
 }  // extern "C"

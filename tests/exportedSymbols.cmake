@@ -1,4 +1,4 @@
-# Fails unless the library's dynamic symbol table defines exactly the two native methods.
+# Fails unless the library's dynamic symbol table defines exactly the three native methods.
 # NM names the target's nm for a library built for another platform.
 if(NOT NM)
   set(NM nm)
@@ -16,6 +16,7 @@ endforeach()
 list(SORT names)
 set(expected
   Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGA
+  Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGASeeded
   Java_com_zelkorant_plugin_optimization_miga_MIGA_initialize)
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "exported symbols: ${names}; expected exactly: ${expected}")

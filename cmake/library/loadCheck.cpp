@@ -1,5 +1,5 @@
 // Loads libozv-miga.so the way a JVM does (dlopen with every symbol bound at once) and looks up
-// both native methods: on the library's own target, under qemu-user for a cross build, this
+// its native methods: on the library's own target, under qemu-user for a cross build, this
 // shows that the copy in the kit's jar links against that target's C and C++ libraries.
 #include <dlfcn.h>
 #include <cstdio>
@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const char* methods[] = {"Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGA",
+                             "Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGASeeded",
                              "Java_com_zelkorant_plugin_optimization_miga_MIGA_initialize"};
     for (const char* method : methods) {
         if (dlsym(library, method) == nullptr) {

@@ -24,7 +24,8 @@ done
 # warnings and the stack traces that follow them. A warning whose native frame matches the
 # extended regular expression in RUN_JUNIT_IGNORED_NATIVE_FRAMES (for example the JDK's own
 # font code, 'sun[.]font[.]') is left out with its trace and only counted apart.
-"$java" -Xcheck:jni -Djava.library.path="$libdir" -jar "$launcher" \
+# RUN_JUNIT_LIBRARY_PATH adds directories after the library's (the SQLite driver's JNI library).
+"$java" -Xcheck:jni -Djava.library.path="$libdir${RUN_JUNIT_LIBRARY_PATH:+:$RUN_JUNIT_LIBRARY_PATH}" -jar "$launcher" \
     --class-path "$testjar" --scan-class-path \
     --disable-banner --details=tree --fail-if-no-tests \
     --config=junit.jupiter.execution.timeout.default="120 s" \

@@ -6,7 +6,8 @@
 
 #include "Settings.h"
 #include "mga/Host.h"
-#include "mga/MGA.h"
+#include "mga/MGA.ipp"
+#include "mga/SeededHost.h"
 #include "mga/checkRunArguments.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ void PrintTo(const AllocationCase& c, std::ostream* os) { *os << c.name; }
 
 class AfterTheFirstHostCall : public testing::TestWithParam<AllocationCase> {};
 
-TEST_P(AfterTheFirstHostCall, ARunAllocatesNothing) {
+scripted::Settings caseSettings(const AllocationCase& c) {
     // Ten variables of 16 bits on [-5.12, 5.12], ten islands of 50, migration every 5.
     scripted::Settings settings;
     settings.variableCount = 10;
@@ -101,7 +102,12 @@ TEST_P(AfterTheFirstHostCall, ARunAllocatesNothing) {
     settings.generationCount = 21;
     settings.eliteSize = 1;
     settings.relativeTournamentSize = 0.5;
-    GetParam().adjust(settings);
+    c.adjust(settings);
+    return settings;
+}
+
+TEST_P(AfterTheFirstHostCall, ARunAllocatesNothing) {
+    const scripted::Settings settings = caseSettings(GetParam());
     const ozv::RunArguments arguments = settings.arguments();
     ASSERT_EQ(ozv::checkRunArguments(arguments), "");
 
@@ -118,6 +124,30 @@ TEST_P(AfterTheFirstHostCall, ARunAllocatesNothing) {
     EXPECT_EQ(host.evaluations, settings.generationCount);
     EXPECT_GT(host.draws, 0);
     EXPECT_EQ(allocations.load(), 0) << "allocations after the first host call";
+}
+
+// The library's seeded host draws without a callback: from its first evaluation on, the run
+// allocates nothing either.
+TEST_P(AfterTheFirstHostCall, ASeededRunAllocatesNothingAfterItsFirstEvaluation) {
+    const scripted::Settings settings = caseSettings(GetParam());
+    const ozv::RunArguments arguments = settings.arguments();
+    ASSERT_EQ(ozv::checkRunArguments(arguments), "");
+
+    QuietHost evaluator(settings.variableCount);
+    std::int32_t stopFlag = 0;
+    ozv::SeededHost<QuietHost> host(11, &evaluator, &stopFlag, settings.generationCount);
+    allocations = 0;
+    {
+        ozv::BasicMGA<ozv::SeededHost<QuietHost>> engine(&host);
+        engine.setup(arguments);
+        engine.createIslands();
+        engine.run();
+        counting = false;
+        EXPECT_TRUE(engine.hasBestDesign());
+    }
+    EXPECT_EQ(evaluator.evaluations, settings.generationCount);
+    EXPECT_EQ(evaluator.draws, 0);
+    EXPECT_EQ(allocations.load(), 0) << "allocations after the first evaluation";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,15 +3,34 @@
 #include <gtest/gtest.h>
 
 namespace fake {
+namespace {
 
-Execution execute(FakeJni& jni, const Settings& s) {
+// The call's argument arrays, fresh, and the host's design width.
+Execution arguments(FakeJni& jni, const Settings& s) {
     Execution execution;
     execution.lowerBounds = jni.callerDoubles(s.lowerBounds);
     execution.upperBounds = jni.callerDoubles(s.upperBounds);
     execution.bitsPerVariable = jni.callerInts(s.bitsPerVariable);
+    execution.result = nullptr;
     jni.variableCount = s.variableCount > 0 ? s.variableCount : 1;
+    return execution;
+}
+
+}  // namespace
+
+Execution execute(FakeJni& jni, const Settings& s) {
+    Execution execution = arguments(jni, s);
     execution.result = Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGA(
         jni.env(), jni.host(), s.variableCount, execution.lowerBounds, execution.upperBounds,
+        execution.bitsPerVariable, s.populationSize, s.islandCount, s.crossoverRate, s.mutationRate, s.migrationRate,
+        s.migrationInterval, s.generationCount, s.eliteSize, s.relativeTournamentSize);
+    return execution;
+}
+
+Execution executeSeeded(FakeJni& jni, const Settings& s, jlong seed, jobject stopFlag) {
+    Execution execution = arguments(jni, s);
+    execution.result = Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGASeeded(
+        jni.env(), jni.host(), seed, stopFlag, s.variableCount, execution.lowerBounds, execution.upperBounds,
         execution.bitsPerVariable, s.populationSize, s.islandCount, s.crossoverRate, s.mutationRate, s.migrationRate,
         s.migrationInterval, s.generationCount, s.eliteSize, s.relativeTournamentSize);
     return execution;

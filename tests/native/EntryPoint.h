@@ -16,6 +16,12 @@ extern "C" JNIEXPORT jdoubleArray JNICALL Java_com_zelkorant_plugin_optimization
     jdouble migrationRate, jint migrationInterval, jint generationCount, jint eliteSize,
     jdouble relativeTournamentSize);
 
+extern "C" JNIEXPORT jdoubleArray JNICALL Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGASeeded(
+    JNIEnv* env, jobject host, jlong seed, jobject stopFlag, jint variableCount, jdoubleArray lowerBounds,
+    jdoubleArray upperBounds, jintArray bitsPerVariable, jint populationSize, jint islandCount,
+    jdouble crossoverRate, jdouble mutationRate, jdouble migrationRate, jint migrationInterval,
+    jint generationCount, jint eliteSize, jdouble relativeTournamentSize);
+
 namespace fake {
 
 // The thirteen arguments of one optimisation.
@@ -30,6 +36,9 @@ struct Execution {
 
 // One executeMIGA call with fresh argument arrays holding the settings' values.
 Execution execute(FakeJni& jni, const Settings& settings);
+
+// One executeMIGASeeded call with fresh argument arrays; stopFlag as the caller passes it.
+Execution executeSeeded(FakeJni& jni, const Settings& settings, jlong seed, jobject stopFlag);
 
 // What every call must leave behind: no misuse of the JNI, every borrowed element set
 // released exactly once (the caller's arrays with JNI_ABORT, never written), the argument

@@ -1,17 +1,21 @@
 #include "FakeJni.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstring>
 
 namespace fake {
 
 struct FakeJni::Object {
-    enum class Kind { Host, Class, DoubleArray, IntArray };
+    enum class Kind { Host, Class, DoubleArray, IntArray, DirectBuffer, HeapBuffer };
     Kind kind;
     bool local = false;  // created by a JNI call during the native call, not by the test
     std::string className;
     std::vector<double> doubles;
     std::vector<jint> ints;
+    std::vector<std::max_align_t> storage;  // a direct buffer's memory
+    std::size_t offset = 0;                 // where the buffer starts in it
+    std::size_t capacity = 0;
 };
 
 using Object = FakeJni::Object;
@@ -254,6 +258,23 @@ void JNICALL releaseIntArrayElements(JNIEnv* env, jintArray array, jint* element
     owner(env).release(array, elements, mode, "ReleaseIntArrayElements");
 }
 
+void* JNICALL getDirectBufferAddress(JNIEnv* env, jobject buffer) {
+    FakeJni& jni = owner(env);
+    jni.guardPending("GetDirectBufferAddress");
+    ++jni.bufferLookups;
+    Object* object = jni.resolve(buffer, "GetDirectBufferAddress");
+    if (!object || object->kind != Object::Kind::DirectBuffer) return nullptr;
+    return reinterpret_cast<std::uint8_t*>(object->storage.data()) + object->offset;
+}
+
+jlong JNICALL getDirectBufferCapacity(JNIEnv* env, jobject buffer) {
+    FakeJni& jni = owner(env);
+    jni.guardPending("GetDirectBufferCapacity");
+    Object* object = jni.resolve(buffer, "GetDirectBufferCapacity");
+    if (!object || object->kind != Object::Kind::DirectBuffer) return -1;
+    return static_cast<jlong>(object->capacity);
+}
+
 const JNINativeInterface_& functionTable() {
     static const JNINativeInterface_ table = [] {
         JNINativeInterface_ t{};
@@ -275,6 +296,8 @@ const JNINativeInterface_& functionTable() {
         t.GetIntArrayElements = getIntArrayElements;
         t.ReleaseDoubleArrayElements = releaseDoubleArrayElements;
         t.ReleaseIntArrayElements = releaseIntArrayElements;
+        t.GetDirectBufferAddress = getDirectBufferAddress;
+        t.GetDirectBufferCapacity = getDirectBufferCapacity;
         return t;
     }();
     return table;
@@ -312,6 +335,23 @@ jintArray FakeJni::callerInts(const std::vector<jint>& values) {
     auto array = make(Object::Kind::IntArray);
     array->ints = values;
     return static_cast<jintArray>(add(std::move(array), false));
+}
+
+jobject FakeJni::callerDirectBuffer(std::size_t bytes, std::size_t offset) {
+    auto buffer = make(Object::Kind::DirectBuffer);
+    const std::size_t words = (offset + bytes) / sizeof(std::max_align_t) + 1;
+    buffer->storage.assign(words, std::max_align_t{});
+    std::memset(buffer->storage.data(), 0, words * sizeof(std::max_align_t));
+    buffer->offset = offset;
+    buffer->capacity = bytes;
+    return add(std::move(buffer), false);
+}
+
+jobject FakeJni::callerHeapBuffer() { return add(make(Object::Kind::HeapBuffer), false); }
+
+std::int32_t* FakeJni::bufferWord(jobject buffer) {
+    Object* object = resolve(buffer, "bufferWord");
+    return reinterpret_cast<std::int32_t*>(reinterpret_cast<std::uint8_t*>(object->storage.data()) + object->offset);
 }
 
 Object* FakeJni::resolve(jobject ref, const char* function) {

@@ -73,6 +73,13 @@ public:
     jdoubleArray callerDoubles(const std::vector<double>& values);
     jintArray callerInts(const std::vector<jint>& values);
 
+    // A java.nio.ByteBuffer argument: direct ones hold bytes at a 16-byte aligned address
+    // (as the JVM's allocateDirect gives them), offset bytes into that storage.
+    jobject callerDirectBuffer(std::size_t bytes, std::size_t offset = 0);
+    jobject callerHeapBuffer();
+    // The first 32-bit word of a direct buffer, as the library sees it.
+    std::int32_t* bufferWord(jobject buffer);
+
     std::vector<double> doubles(jarray array) const;
     std::vector<jint> ints(jarray array) const;
 
@@ -93,6 +100,7 @@ public:
     int newDoubleArrays = 0;
     int elementRequests = 0;
     int findClasses = 0;
+    int bufferLookups = 0;  // GetDirectBufferAddress calls
     std::optional<PendingException> pending;
     int exceptionsThrown = 0;  // by the host or by the library, over the fake's whole life
     std::vector<std::string> violations;  // misuse of the JNI, in the words of the fake

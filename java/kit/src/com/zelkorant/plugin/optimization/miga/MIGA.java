@@ -1,11 +1,15 @@
 package com.zelkorant.plugin.optimization.miga;
 
+import java.nio.ByteBuffer;
+
 /**
  * The kit's host class for the native optimiser. The library's native methods are bound to
- * this class by name, and the library calls back into two of its methods on the thread that
- * called {@link #executeMIGA}: {@code randomNumber}, answered from the run's
- * {@link SplitMix64} stream, and {@code evaluateGeneration}, answered by the run's objective.
- * Instances are made by {@link Optimizer#run()}, one per run.
+ * this class by name, and the library calls back into its methods on the thread that called
+ * it: {@code evaluateGeneration}, answered by the run's objective, and, for
+ * {@link #executeMIGA} only, {@code randomNumber}, answered from the run's own stream (see
+ * {@link Optimizer.Builder#random}). {@link #executeMIGASeeded} draws the {@link SplitMix64}
+ * stream of its seed inside the library and makes no call per draw. Instances are made by
+ * {@link Optimizer#run()}, one per run.
  */
 public final class MIGA {
     static {
@@ -45,13 +49,29 @@ public final class MIGA {
             double migrationRate, int migrationInterval, int generationCount, int eliteSize,
             double relativeTournamentSize);
 
-    /** Called by the library for every random number it needs: a double in [0, 1). */
+    /**
+     * {@link #executeMIGA} with the random numbers drawn in the library: the doubles of
+     * {@code new SplitMix64(seed).nextDouble()}, bit for bit, so the run is the one that
+     * executeMIGA makes with that stream. The library also reads the first 32-bit word (native
+     * byte order) of {@code stopFlag}, a direct buffer or null, every few thousand draws and
+     * before each evaluation; once it is not 0 the run ends and this method throws
+     * {@link java.util.concurrent.CancellationException}. After the last generation's
+     * evaluation the word is no longer read.
+     */
+    public native double[] executeMIGASeeded(long seed, ByteBuffer stopFlag, int variableCount, double[] lowerBounds,
+            double[] upperBounds, int[] bitsPerVariable, int populationSize, int islandCount, double crossoverRate,
+            double mutationRate, double migrationRate, int migrationInterval, int generationCount, int eliteSize,
+            double relativeTournamentSize);
+
+    /** Called by executeMIGA for every random number it needs: a double in [0, 1). */
     private double randomNumber() {
-        return run.random.nextDouble();
+        return run.random.getAsDouble();
     }
 
     /** Called by the library once per generation with every design of every island. */
     private double[] evaluateGeneration(double[] designs) {
-        return run.evaluateGeneration(designs);
+        double[] fitness = run.evaluateGeneration(designs);
+        if (run.stopFlag != null) run.stopFlag.generationDone();
+        return fitness;
     }
 }

@@ -1,11 +1,14 @@
 package com.zelkorant.plugin.optimization.miga;
 
+import com.zelkorant.plugin.optimization.miga.journal.Journal;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.Executor;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.ForkJoinPool;
+import java.util.function.DoubleSupplier;
 
 /**
  * A configured optimisation of one objective over one {@link Problem}. Immutable: {@link #run()}
@@ -35,6 +38,8 @@ public final class Optimizer {
     final int eliteSize;
     final double relativeTournamentSize;
     final long seed;
+    /** The user's own stream; null for the seed's stream, which the library draws itself. */
+    final DoubleSupplier random;
     final Executor executor;
     /** Designs evaluated at once. */
     final int tasks;
@@ -43,6 +48,10 @@ public final class Optimizer {
     final List<GenerationListener> listeners;
     final List<StopRule> rules;
     final StopSignal stopSignal;
+    /** The run journal's file, or null for a run that keeps nothing. */
+    final Path journalFile;
+    final String journalLabel;
+    final boolean cacheEvaluations;
 
     private Optimizer(Builder b) {
         problem = b.problem;
@@ -56,9 +65,12 @@ public final class Optimizer {
         mutationRate = b.mutationRate != null ? b.mutationRate : defaultMutationRate(problem);
         migrationRate = b.migrationRate;
         migrationInterval = b.migrationInterval;
-        eliteSize = b.eliteSize;
+        // The library cuts an elite above half the population itself, but says so on standard
+        // output; the kit passes the cut value, so that the host's output stays its own.
+        eliteSize = b.populationSize >= 1 ? Math.min(b.eliteSize, b.populationSize / 2) : b.eliteSize;
         relativeTournamentSize = b.relativeTournamentSize;
         seed = b.seed;
+        random = b.random;
         executor = b.executor;
         callerJoins = b.executor == null || b.commonPool;
         if (b.parallelism > 0) {
@@ -75,6 +87,9 @@ public final class Optimizer {
         listeners = List.copyOf(b.listeners);
         rules = List.copyOf(b.rules);
         stopSignal = b.stopSignal;
+        journalFile = b.journalFile;
+        journalLabel = b.journalLabel;
+        cacheEvaluations = b.cacheEvaluations;
     }
 
     /**
@@ -157,13 +172,32 @@ public final class Optimizer {
     }
 
     /**
+     * What identifies this run in a journal: the problem, the goal, every library setting, the
+     * seed and the journal's label. Runs with equal keys make the same designs.
+     */
+    public RunRecord.Key runKey() {
+        String settings = "islands=" + islands + ", populationSize=" + populationSize + ", generations=" + generations
+                + ", crossoverRate=" + crossoverRate + ", mutationRate=" + mutationRate + ", migrationRate="
+                + migrationRate + ", migrationInterval=" + migrationInterval + ", eliteSize=" + eliteSize
+                + ", relativeTournamentSize=" + relativeTournamentSize;
+        return new RunRecord.Key(goal.name(), problem.toString(), settings, seed, journalLabel, generations,
+                islands * populationSize, problem.variableCount());
+    }
+
+    /** The journal's file, or null when the run keeps no journal. */
+    public Path journalFile() {
+        return journalFile;
+    }
+
+    /**
      * Runs the optimisation on the calling thread (evaluations may run on the executor).
      *
      * @return the result; after a stop rule, a {@link StopSignal} or an interrupt it is marked
      *         as stopped early and holds the best design of the generations that ran
      * @throws IllegalArgumentException  a setting that the library rejects, before any
      *                                   evaluation
-     * @throws OptimizationException     the objective or a listener threw; the cause is what it threw
+     * @throws OptimizationException     the objective or a listener threw (the cause is what it
+     *                                   threw), or the journal could not be used
      * @throws UnsatisfiedLinkError      the shared library could not be loaded
      */
     public Result run() {
@@ -173,23 +207,26 @@ public final class Optimizer {
     /** Runs and returns the whole run state. */
     Run execute() {
         NativeLibrary.load();
+        // Opened before anything is evaluated, so that a bad journal fails the run first.
+        RunRecord record = journalFile == null ? null : Journal.open(journalFile, runKey());
         ExecutorService ownPool = null;
-        Executor evaluationExecutor = executor;
-        if (designObjective != null && tasks > 1 && executor == null) {
-            ownPool = Executors.newFixedThreadPool(tasks - 1, runnable -> {
-                Thread thread = new Thread(runnable, "ozv-miga-evaluation");
-                thread.setDaemon(true);
-                return thread;
-            });
-            evaluationExecutor = ownPool;
-        }
         try {
+            Executor evaluationExecutor = executor;
+            if (designObjective != null && tasks > 1 && executor == null) {
+                ownPool = Executors.newFixedThreadPool(tasks - 1, runnable -> {
+                    Thread thread = new Thread(runnable, "ozv-miga-evaluation");
+                    thread.setDaemon(true);
+                    return thread;
+                });
+                evaluationExecutor = ownPool;
+            }
             // Null without an executor and with one task: the calling thread evaluates alone.
-            Run run = new Run(this, evaluationExecutor);
+            Run run = new Run(this, evaluationExecutor, record);
             run.execute();
             return run;
         } finally {
             if (ownPool != null) ownPool.shutdownNow();
+            if (record != null) record.close();
         }
     }
 
@@ -214,12 +251,16 @@ public final class Optimizer {
         private int eliteSize = 2;
         private double relativeTournamentSize = 0.1;
         private long seed = 1;
+        private DoubleSupplier random;
         private Executor executor;
         private boolean commonPool;
         private int parallelism;
         private final List<GenerationListener> listeners = new ArrayList<>();
         private final List<StopRule> rules = new ArrayList<>();
         private StopSignal stopSignal;
+        private Path journalFile;
+        private String journalLabel;
+        private boolean cacheEvaluations;
 
         private Builder(Problem problem, Goal goal, DesignObjective designObjective, BatchObjective batchObjective) {
             if (problem == null) throw new IllegalArgumentException("problem must not be null");
@@ -310,7 +351,8 @@ public final class Optimizer {
         }
 
         /**
-         * Elite archive per island; default 2 (the library cuts it to population size / 2).
+         * Elite archive per island; default 2. Above population size / 2 the run keeps population
+         * size / 2, as the library would, but without the library's line on standard output.
          *
          * @param eliteSize the elite archive per island
          * @return this builder
@@ -332,13 +374,31 @@ public final class Optimizer {
         }
 
         /**
-         * Seed of the run's {@link SplitMix64} stream; default 1.
+         * Seed of the run's {@link SplitMix64} stream; default 1. The library draws this stream
+         * itself, with no call into the JVM per draw.
          *
          * @param seed the seed of the random stream
          * @return this builder
          */
         public Builder seed(long seed) {
             this.seed = seed;
+            return this;
+        }
+
+        /**
+         * The run's random numbers from {@code random} instead of the seed's stream: one call
+         * per number, on the thread that runs the optimisation, each of which must return a
+         * double in [0, 1) (any other value fails the run with an
+         * {@link IllegalStateException}). Every run of the built optimizer calls the same
+         * supplier, so a run repeats only if the supplier starts where it started. This path
+         * costs a call from the library into the JVM per draw, tens of millions in a run of
+         * a few hundred generations; use it only for a stream of one's own, since
+         * {@code random(new SplitMix64(seed)::nextDouble)} gives the very run of
+         * {@link #seed}, more slowly.
+         */
+        public Builder random(DoubleSupplier random) {
+            if (random == null) throw new IllegalArgumentException("random must not be null");
+            this.random = random;
             return this;
         }
 
@@ -422,6 +482,51 @@ public final class Optimizer {
         public Builder stopSignal(StopSignal stopSignal) {
             if (stopSignal == null) throw new IllegalArgumentException("stopSignal must not be null");
             this.stopSignal = stopSignal;
+            return this;
+        }
+
+        /**
+         * Keeps the run in the journal {@code file}, an SQLite file that may hold any number of
+         * runs (see {@link #journal(Path, String)}). Each generation is committed before the
+         * library sees its values; a run whose key the file already holds in part replays the
+         * recorded generations without calling the objective and goes on from there, bit for
+         * bit the run it would have been; a complete one evaluates nothing. Needs the SQLite
+         * JDBC driver on the class path.
+         *
+         * @param file the journal's SQLite file, made if it does not exist
+         * @return this builder
+         * @throws IllegalArgumentException if {@code file} is null
+         */
+        public Builder journal(Path file) {
+            return journal(file, null);
+        }
+
+        /**
+         * {@link #journal(Path)}, with a label of the user's (the version of a simulator, say)
+         * that becomes part of the run's key; null for none.
+         *
+         * @param file  the journal's SQLite file, made if it does not exist
+         * @param label the user's part of the run's key, or null
+         * @return this builder
+         * @throws IllegalArgumentException if {@code file} is null
+         */
+        public Builder journal(Path file, String label) {
+            if (file == null) throw new IllegalArgumentException("journal file must not be null");
+            this.journalFile = file;
+            this.journalLabel = label;
+            return this;
+        }
+
+        /**
+         * Evaluates each distinct design once: a design bitwise equal to one that this run
+         * already evaluated, or that the journal holds for it, takes the recorded value. For
+         * deterministic objectives only; the results do not change. A batch objective then
+         * receives only the designs that need a value, as one island.
+         *
+         * @return this builder
+         */
+        public Builder cacheEvaluations() {
+            this.cacheEvaluations = true;
             return this;
         }
 

@@ -16,9 +16,13 @@ import java.util.List;
  * @param elapsed      time of the whole run
  * @param stopReason   why the run ended
  * @param history      one entry per evaluated generation, in order
+ * @param journalGenerations  generations answered from the run's journal instead of the
+ *                     objective (0 without a journal)
+ * @param objectiveCalls  designs handed to the objective in this process: the evaluations
+ *                     less those answered by the journal or the evaluation cache
  */
 public record Result(double[] bestDesign, double bestValue, int generations, long evaluations, Duration elapsed,
-        StopReason stopReason, List<Generation> history) {
+        StopReason stopReason, List<Generation> history, int journalGenerations, long objectiveCalls) {
 
     /**
      * Makes a result, keeping copies of the design and the history.
@@ -34,6 +38,22 @@ public record Result(double[] bestDesign, double bestValue, int generations, lon
     public Result {
         bestDesign = bestDesign == null ? null : bestDesign.clone();
         history = List.copyOf(history);
+    }
+
+    /**
+     * A result whose every evaluation called the objective: no journal, no cache.
+     *
+     * @param bestDesign   the best design, or null
+     * @param bestValue    its objective value
+     * @param generations  generations evaluated
+     * @param evaluations  designs evaluated in those generations
+     * @param elapsed      time of the whole run
+     * @param stopReason   why the run ended
+     * @param history      one entry per evaluated generation, in order
+     */
+    public Result(double[] bestDesign, double bestValue, int generations, long evaluations, Duration elapsed,
+            StopReason stopReason, List<Generation> history) {
+        this(bestDesign, bestValue, generations, evaluations, elapsed, stopReason, history, 0, evaluations);
     }
 
     /**
@@ -75,19 +95,21 @@ public record Result(double[] bestDesign, double bestValue, int generations, lon
         return other instanceof Result r && Arrays.equals(bestDesign, r.bestDesign)
                 && Double.compare(bestValue, r.bestValue) == 0 && generations == r.generations
                 && evaluations == r.evaluations && elapsed.equals(r.elapsed) && stopReason == r.stopReason
-                && history.equals(r.history);
+                && history.equals(r.history) && journalGenerations == r.journalGenerations
+                && objectiveCalls == r.objectiveCalls;
     }
 
     @Override
     public int hashCode() {
         return Arrays.hashCode(new Object[] {Arrays.hashCode(bestDesign), bestValue, generations, evaluations, elapsed,
-                stopReason, history});
+                stopReason, history, journalGenerations, objectiveCalls});
     }
 
     @Override
     public String toString() {
         return "Result[stopReason=" + stopReason + ", bestValue=" + bestValue + ", bestDesign="
                 + Arrays.toString(bestDesign) + ", generations=" + generations + ", evaluations=" + evaluations
-                + ", elapsed=" + elapsed + "]";
+                + ", journalGenerations=" + journalGenerations + ", objectiveCalls=" + objectiveCalls + ", elapsed="
+                + elapsed + "]";
     }
 }

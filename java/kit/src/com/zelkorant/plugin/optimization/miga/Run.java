@@ -3,7 +3,9 @@ package com.zelkorant.plugin.optimization.miga;
 import java.time.Duration;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.CancellationException;
 import java.util.concurrent.Executor;
+import java.util.function.DoubleSupplier;
 
 /**
  * The state of one run: the random stream, the evaluation of each generation, the best so far,
@@ -25,7 +27,10 @@ final class Run {
         }
     }
 
-    final SplitMix64 random;
+    /** The run's own stream for the library's randomNumber calls; null when the library draws the seed's stream. */
+    final DoubleSupplier random;
+    /** Shared with the library when it draws the stream itself; null otherwise. */
+    final StopFlag stopFlag;
     private final Optimizer settings;
     private final Executor executor;
     private final int batchSize;
@@ -39,28 +44,50 @@ final class Run {
     private StopReason stopReason;
     /** The design that the library itself returned after a complete run. */
     double[] libraryBest;
+    /** The journal, or null. */
+    private final RunRecord record;
+    /** Values of the designs seen so far, by their bits, when the run caches evaluations; else null. */
+    private final EvaluationCache cache;
+    private int journalGenerations;
+    private long objectiveCalls;
 
-    Run(Optimizer settings, Executor executor) {
+    Run(Optimizer settings, Executor executor, RunRecord record) {
         this.settings = settings;
         this.executor = executor;
-        this.random = new SplitMix64(settings.seed);
+        this.record = record;
+        this.random = settings.random;
+        this.stopFlag = settings.random == null ? new StopFlag() : null;
         this.variableCount = settings.problem.variableCount();
         this.batchSize = settings.islands * settings.populationSize;
+        this.cache = settings.cacheEvaluations ? new EvaluationCache(variableCount) : null;
     }
 
     void execute() {
-        Problem problem = settings.problem;
         MIGA host = new MIGA(this);
+        Thread runner = Thread.currentThread();
+        StopWatch.Watched watched = stopFlag == null ? null : new StopWatch.Watched() {
+            @Override
+            public StopReason dueStop() {
+                return dueStopOf(runner);
+            }
+
+            @Override
+            public StopFlag flag() {
+                return stopFlag;
+            }
+        };
         start = System.nanoTime();
         try {
-            libraryBest = host.executeMIGA(variableCount, problem.lowerBounds(), problem.upperBounds(), problem.bits(),
-                    settings.populationSize, settings.islands, settings.crossoverRate, settings.mutationRate,
-                    settings.migrationRate, settings.migrationInterval, settings.generations, settings.eliteSize,
-                    settings.relativeTournamentSize);
+            if (watched != null) StopWatch.watch(watched);
+            libraryBest = callLibrary(host);
             stopReason = StopReason.COMPLETED;
         } catch (Stop stop) {
             if (stop.run != this) throw stop;
             stopReason = stop.reason;
+        } catch (CancellationException flagged) {
+            // The library saw the stop flag between two callbacks.
+            if (stopFlag == null || stopFlag.reason() == null) throw flagged;
+            stopReason = stopFlag.reason();
         } catch (IllegalStateException noBest) {
             // The library finds no best when no fitness ever exceeded -Double.MAX_VALUE; the
             // kit's own best still stands if some value was a number (an infinite one).
@@ -68,11 +95,45 @@ final class Run {
             stopReason = StopReason.COMPLETED;
         } finally {
             elapsed = Duration.ofNanos(System.nanoTime() - start);
+            if (watched != null) StopWatch.release(watched);
         }
     }
 
+    /** One native call: on the library's own stream of the seed, or on the run's supplier, one upcall a draw. */
+    private double[] callLibrary(MIGA host) {
+        Problem problem = settings.problem;
+        if (random == null)
+            return host.executeMIGASeeded(settings.seed, stopFlag.buffer, variableCount, problem.lowerBounds(),
+                    problem.upperBounds(), problem.bits(), settings.populationSize, settings.islands,
+                    settings.crossoverRate, settings.mutationRate, settings.migrationRate, settings.migrationInterval,
+                    settings.generations, settings.eliteSize, settings.relativeTournamentSize);
+        return host.executeMIGA(variableCount, problem.lowerBounds(), problem.upperBounds(), problem.bits(),
+                settings.populationSize, settings.islands, settings.crossoverRate, settings.mutationRate,
+                settings.migrationRate, settings.migrationInterval, settings.generations, settings.eliteSize,
+                settings.relativeTournamentSize);
+    }
+
+    /**
+     * Why the run on the library's stream should stop now, as the stop watch sees it from its
+     * own thread: the stop signal, an interrupt of the running thread, or a time budget spent
+     * once a generation is done (a time limit keeps at least one generation, as its rule does).
+     */
+    private StopReason dueStopOf(Thread runner) {
+        if (settings.stopSignal != null && settings.stopSignal.isStopped()) return StopReason.CANCELLED;
+        if (runner.isInterrupted()) return StopReason.INTERRUPTED;
+        if (stopFlag.generationsDone() > 0) {
+            long elapsedNanos = System.nanoTime() - start;
+            for (StopRule rule : settings.rules) {
+                if (rule instanceof Limits.ByTime byTime && elapsedNanos >= byTime.budget().toNanos())
+                    return StopReason.TIME_LIMIT;
+            }
+        }
+        return null;
+    }
+
     Result result() {
-        return new Result(bestDesign, bestValue, history.size(), evaluations, elapsed, stopReason, history);
+        return new Result(bestDesign, bestValue, history.size(), evaluations, elapsed, stopReason, history,
+                journalGenerations, objectiveCalls);
     }
 
     /** The library's callback: evaluates one generation, keeps the books, and may stop the run. */
@@ -83,7 +144,16 @@ final class Run {
             throw new IllegalStateException("the library sent " + designs.length + " values for " + batchSize
                     + " designs of " + variableCount + " variables");
         Designs view = new Designs(designs, batchSize, variableCount, settings.populationSize);
-        double[] values = evaluate(view, number);
+        double[] values = record == null ? null : record.replay(number, designs);
+        if (values != null) {
+            journalGenerations++;
+            if (cache != null) cache.putAll(designs, values);
+        } else {
+            values = cache == null ? evaluate(view, number) : cache.evaluate(designs, batchSize, number, this::evaluate);
+            // Durable before the library, the listeners or a stop rule see the values: a run
+            // that dies from here on has this generation.
+            if (record != null) record.commit(number, designs, values);
+        }
 
         Goal goal = settings.goal;
         double batchBest = Double.NaN;
@@ -127,7 +197,10 @@ final class Run {
         return fitness;
     }
 
+    /** Hands every design of {@code designs} to the objective; returns their values. */
     private double[] evaluate(Designs designs, int number) {
+        int count = designs.count();
+        objectiveCalls += count;
         if (settings.batchObjective != null) {
             double[] values;
             try {
@@ -135,20 +208,20 @@ final class Run {
             } catch (RuntimeException e) {
                 throw new OptimizationException("the objective failed in generation " + number, e);
             }
-            if (values == null || values.length != batchSize)
+            if (values == null || values.length != count)
                 throw new OptimizationException("the batch objective returned "
-                        + (values == null ? "null" : values.length + " values") + " for " + batchSize
+                        + (values == null ? "null" : values.length + " values") + " for " + count
                         + " designs in generation " + number, null);
             return values.clone();
         }
-        double[] values = new double[batchSize];
+        double[] values = new double[count];
         if (executor != null) {
             ParallelEvaluation.evaluate(executor, settings.tasks, settings.callerJoins, settings.designObjective,
                     designs, values, settings.stopSignal, number);
             checkSignals();
             return values;
         }
-        for (int i = 0; i < batchSize; i++) {
+        for (int i = 0; i < count; i++) {
             checkSignals();
             try {
                 values[i] = settings.designObjective.evaluate(designs.copy(i));

@@ -2,8 +2,9 @@ package com.zelkorant.plugin.optimization.miga;
 
 /**
  * A handle that stops a run from any thread. The run notices it before each design it
- * evaluates and at the end of each generation, so it ends within one generation, with the
- * reason {@link StopReason#CANCELLED}. A stopped signal stays stopped: a run given one that is
+ * evaluates and at the end of each generation, and, on the library's own stream (the
+ * default), within a few milliseconds wherever the library is, with the reason
+ * {@link StopReason#CANCELLED}. A stopped signal stays stopped: a run given one that is
  * already stopped evaluates nothing.
  */
 public final class StopSignal {

@@ -109,6 +109,15 @@ class ReproducibilityTest {
         for (int i = 0; i < count; i++) assertEquals(sequential(i + 1), runs.get(i).get(), "seed " + (i + 1));
     }
 
+    /** The kit cuts an elite above half the population as the library does, draw for draw. */
+    @Test
+    void anEliteAboveHalfThePopulationRunsAsHalfThePopulation() {
+        Optimizer cut = Runs.small(Runs::shiftedSphere).seed(5).eliteSize(1000).build();
+        assertEquals(cut.populationSize / 2, cut.eliteSize);
+        assertEquals(Runs.fingerprint(Runs.small(Runs::shiftedSphere).seed(5).eliteSize(cut.populationSize / 2).run()),
+                Runs.fingerprint(cut.run()));
+    }
+
     @Test
     void theKitsBestIsTheLibrarysBestWhenValuesAreDistinct() {
         Run run = Runs.small(Runs::shiftedSphere).seed(11).build().execute();

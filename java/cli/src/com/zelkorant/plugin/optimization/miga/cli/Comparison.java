@@ -20,7 +20,8 @@ record Comparison(String setting, List<String> values) {
             throw invalid(line, text, "is not SETTING=VALUE,VALUE,... such as population=20,50,100");
         }
         if (!OptimizeCommand.COMPARABLE.contains(setting)) {
-            throw invalid(line, text, "does not name a setting of a run such as population, islands or mutation");
+            throw invalid(line, text, "does not name a setting that can be compared: "
+                    + String.join(", ", new java.util.TreeSet<>(OptimizeCommand.COMPARABLE)));
         }
         return new Comparison(setting, List.copyOf(values));
     }

@@ -7,28 +7,29 @@ import java.awt.Color;
 import java.awt.Font;
 import java.awt.Rectangle;
 import java.io.File;
-import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.OutputStream;
+import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
 import org.jfree.chart.ChartUtilities;
 import org.jfree.chart.JFreeChart;
-import org.jfree.chart.axis.LogarithmicAxis;
 import org.jfree.chart.axis.NumberAxis;
 import org.jfree.chart.axis.ValueAxis;
+import org.jfree.chart.plot.ValueMarker;
 import org.jfree.chart.plot.XYPlot;
 import org.jfree.chart.renderer.xy.DeviationRenderer;
 import org.jfree.chart.renderer.xy.XYLineAndShapeRenderer;
 import org.jfree.chart.title.TextTitle;
 import org.jfree.data.xy.XYDataset;
+import org.jfree.ui.RectangleAnchor;
+import org.jfree.ui.TextAnchor;
 import org.jfree.data.xy.XYSeries;
 import org.jfree.data.xy.XYSeriesCollection;
 import org.jfree.data.xy.YIntervalSeries;
 import org.jfree.data.xy.YIntervalSeriesCollection;
 import org.jfree.svg.SVGGraphics2D;
-import org.jfree.svg.SVGUtils;
 
 /**
  * Convergence charts of the best so far against the generation: one run with a faint line per
@@ -56,47 +57,76 @@ final class ConvergencePlot {
         MAIN, new Color(0xc0, 0x39, 0x2b), new Color(0x27, 0x8a, 0x3e), new Color(0x8e, 0x44, 0xad),
         new Color(0xd3, 0x8b, 0x0b), new Color(0x16, 0x8a, 0x9a), new Color(0x5d, 0x5d, 0x5d), new Color(0xb8, 0x3b, 0x8a)};
 
-    static void write(File file, OptimizeCommand.PlotSize size, Experiment experiment) throws IOException {
+    static void write(OutputStream out, Format format, OptimizeCommand.PlotSize size, Experiment experiment)
+            throws IOException {
         JFreeChart chart = chart(experiment);
-        if (Format.of(file) == Format.SVG) {
+        if (format == Format.SVG) {
             SVGGraphics2D g2 = new SVGGraphics2D(size.width(), size.height());
             chart.draw(g2, new Rectangle(0, 0, size.width(), size.height()));
-            SVGUtils.writeToSVG(file, g2.getSVGElement());
+            out.write(g2.getSVGDocument().getBytes(StandardCharsets.UTF_8));
         } else {
-            try (OutputStream out = new FileOutputStream(file)) {
-                ChartUtilities.writeChartAsPNG(out, chart, size.width(), size.height(), false, 9);
-            }
+            ChartUtilities.writeChartAsPNG(out, chart, size.width(), size.height(), false, 9);
         }
     }
 
     static JFreeChart chart(Experiment experiment) {
         OptimizeCommand c = experiment.command;
+        JFreeChart chart = chartOf(experiment);
+        XYPlot plot = chart.getXYPlot();
+        if (c.xAxis == OptimizeCommand.XAxis.EVALUATIONS) plot.getDomainAxis().setLabel("evaluations");
+        if (c.target != null && (c.target > 0 || plot.getRangeAxis() instanceof NumberAxis)) {
+            ValueMarker target = new ValueMarker(c.target, new Color(0xc0, 0x39, 0x2b), new BasicStroke(1.5f,
+                    BasicStroke.CAP_BUTT, BasicStroke.JOIN_MITER, 10f, new float[] {6f, 4f}, 0f));
+            target.setLabel("target " + Numbers.compact(c.target));
+            target.setLabelAnchor(RectangleAnchor.TOP_RIGHT);
+            target.setLabelTextAnchor(TextAnchor.BOTTOM_RIGHT);
+            plot.addRangeMarker(target);
+            // The line shows even when every value stays above it.
+            ValueAxis axis = plot.getRangeAxis();
+            double lower = Math.min(axis.getLowerBound(), c.target);
+            double upper = Math.max(axis.getUpperBound(), c.target);
+            if (lower < axis.getLowerBound() || upper > axis.getUpperBound()) {
+                double margin = axis instanceof NumberAxis ? (upper - lower) * 0.05 : 0;
+                axis.setRange(axis instanceof NumberAxis ? lower - margin : lower * 0.8, upper + margin);
+            }
+        }
+        return chart;
+    }
+
+    /** The x of a generation: its number, or the evaluations up to its end with --x-axis evaluations. */
+    private static double x(OptimizeCommand settings, int generation) {
+        return settings.xAxis == OptimizeCommand.XAxis.EVALUATIONS
+                ? (double) generation * settings.islands * settings.population : generation;
+    }
+
+    private static JFreeChart chartOf(Experiment experiment) {
+        OptimizeCommand c = experiment.command;
         String setting = experiment.comparedSetting();
         // The title names the function and the dimensions, unless they are what is compared.
         List<String> parts = new ArrayList<>();
-        if (!"function".equals(setting)) parts.add(c.function.label());
+        if (!"function".equals(setting)) parts.add(c.objectiveLabel());
         if (!"dimensions".equals(setting)) parts.add(Report.count(c.dimensions, "dimension"));
         String title = String.join(", ", parts);
         if (!experiment.repeated()) {
             Experiment.Trial trial = experiment.groups.get(0).trials().get(0);
-            return singleRun(title + ", seed " + trial.seed(), trial.result());
+            return singleRun(title + ", seed " + trial.seed(), trial.result(), c);
         }
         String seeds = c.runs == 1 ? "seed " + c.seed : c.runs + " seeds from " + c.seed;
         if (setting == null) return median(title + ", " + seeds, experiment.groups.get(0));
         return comparison(title + ", " + seeds + ": median best by " + setting, setting, experiment.groups);
     }
 
-    private static JFreeChart singleRun(String title, Result result) {
+    private static JFreeChart singleRun(String title, Result result, OptimizeCommand c) {
         XYSeriesCollection data = new XYSeriesCollection();
         List<Generation> history = result.history();
         int islands = history.isEmpty() ? 0 : history.get(0).islandBests().length;
         for (int i = 0; i < islands; i++) {
             XYSeries island = new XYSeries("island " + (i + 1), false, true);
-            for (Generation g : history) island.add(g.number(), g.islandBests()[i]);
+            for (Generation g : history) island.add(x(c, g.number()), g.islandBests()[i]);
             data.addSeries(island);
         }
         XYSeries best = new XYSeries("best so far", false, true);
-        for (Generation g : history) best.add(g.number(), g.bestSoFar());
+        for (Generation g : history) best.add(x(c, g.number()), g.bestSoFar());
         data.addSeries(best);
 
         XYLineAndShapeRenderer renderer = new XYLineAndShapeRenderer(true, false);
@@ -130,7 +160,8 @@ final class ConvergencePlot {
             Experiment.Group group = groups.get(i);
             XYSeries medians = new XYSeries(group.label(setting), false, true);
             double[][] values = group.bestSoFarByGeneration();
-            for (int g = 0; g < values.length; g++) medians.add(g + 1, Summary.of(values[g]).median());
+            for (int g = 0; g < values.length; g++)
+                medians.add(x(group.variant().settings(), g + 1), Summary.of(values[g]).median());
             data.addSeries(medians);
             renderer.setSeriesPaint(i, PALETTE[i % PALETTE.length]);
             renderer.setSeriesStroke(i, new BasicStroke(2.0f));
@@ -143,7 +174,7 @@ final class ConvergencePlot {
         double[][] values = group.bestSoFarByGeneration();
         for (int g = 0; g < values.length; g++) {
             Summary s = Summary.of(values[g]);
-            series.add(g + 1, s.median(), s.lowerQuartile(), s.upperQuartile());
+            series.add(x(group.variant().settings(), g + 1), s.median(), s.lowerQuartile(), s.upperQuartile());
         }
         return series;
     }
@@ -151,6 +182,7 @@ final class ConvergencePlot {
     private static JFreeChart finish(String title, XYDataset data, XYLineAndShapeRenderer renderer) {
         NumberAxis generations = new NumberAxis("generation");
         generations.setStandardTickUnits(NumberAxis.createIntegerTickUnits());
+        generations.setNumberFormatOverride(ValueTicks.FORMAT);
         generations.setAutoRangeIncludesZero(false);
         XYPlot plot = new XYPlot(data, generations, valueAxis(data), renderer);
         plot.setBackgroundPaint(Color.WHITE);
@@ -180,15 +212,10 @@ final class ConvergencePlot {
                 }
             }
         }
-        if (positive && min > 0 && max / min >= 100.0) {
-            LogarithmicAxis axis = new LogarithmicAxis("best value (log scale)");
-            axis.setStrictValuesFlag(false);
-            // Decades shown as 1e-5 beyond what plain numbers show well.
-            axis.setExpTickLabelsFlag(min < 1e-3 || max >= 1e5);
-            return axis;
-        }
+        if (positive && min > 0 && max / min >= 100.0) return new ValueTicks.LogAxis("best value (log scale)");
         NumberAxis axis = new NumberAxis("best value");
         axis.setAutoRangeIncludesZero(false);
+        axis.setNumberFormatOverride(ValueTicks.FORMAT);
         return axis;
     }
 }

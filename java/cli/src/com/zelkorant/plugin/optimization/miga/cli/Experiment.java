@@ -8,6 +8,10 @@ import java.io.PrintStream;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
+import java.util.concurrent.ExecutionException;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
 
 /**
  * What one command line asks for: every variant (one, or one per --compare value), each run
@@ -105,35 +109,85 @@ final class Experiment {
     /**
      * Performs every run; progress goes to out in the given mode, or nowhere when it is null.
      * Once the stop signal is stopped the current run ends early and the runs after it are
-     * skipped; the cancelled run is kept if it finished a generation.
+     * skipped; the cancelled run is kept if it finished a generation. With --jobs above 1 the
+     * runs go that many at once, and each run's progress is one line when it ends.
      */
     void run(Progress.Mode progress, PrintStream out, StopSignal stop) {
-        int total = total();
-        int started = 0;
-        String setting = comparedSetting();
+        List<Job> jobs = new ArrayList<>();
         for (Variant variant : variants) {
-            if (cancelled) break;
+            for (long runSeed : seeds()) jobs.add(new Job(variant, runSeed, jobs.size() + 1));
+        }
+        int width = progress == Progress.Mode.BAR ? Progress.columns() : 80;
+        Progress.Mode mode = command.jobs > 1 && progress == Progress.Mode.BAR ? Progress.Mode.LINES : progress;
+        if (command.jobs == 1) {
+            for (Job job : jobs) {
+                job.result = job.run(mode, out, stop, width);
+                if (job.result == null || job.result.stopReason() == StopReason.CANCELLED) break;
+            }
+        } else {
+            runAtOnce(jobs, mode, out, stop, width);
+        }
+        for (Variant variant : variants) {
             List<Trial> trials = new ArrayList<>();
-            for (long runSeed : seeds()) {
-                if (stop.isStopped()) {
-                    cancelled = true;
-                    break;
-                }
-                started++;
-                String label = total == 1 ? "" : String.format(Locale.ROOT, "run %d/%d%s seed %d", started, total,
-                        setting == null ? "" : " " + setting + "=" + variant.value(), runSeed);
-                Progress listener = progress == null ? null
-                        : new Progress(progress, out, label, variant.settings(), total == 1);
-                Result result = variant.settings().optimizer(runSeed, listener, stop).run();
-                if (listener != null) listener.finish(result);
-                if (result.stopReason() == StopReason.CANCELLED) {
-                    cancelled = true;
-                    if (result.generations() > 0) trials.add(new Trial(runSeed, result));
-                    break;
-                }
-                trials.add(new Trial(runSeed, result));
+            for (Job job : jobs) {
+                if (job.variant != variant) continue;
+                if (job.result == null || job.result.stopReason() == StopReason.CANCELLED) cancelled = true;
+                if (job.result != null && job.result.generations() > 0) trials.add(new Trial(job.seed, job.result));
             }
             if (!trials.isEmpty()) groups.add(new Group(variant, trials));
+        }
+    }
+
+    /** The runs, command.jobs at a time; the first that fails ends the others and the command. */
+    private void runAtOnce(List<Job> jobs, Progress.Mode mode, PrintStream out, StopSignal stop, int width) {
+        ExecutorService pool = Executors.newFixedThreadPool(Math.min(command.jobs, jobs.size()));
+        try {
+            List<Future<Result>> futures = new ArrayList<>();
+            for (Job job : jobs) futures.add(pool.submit(() -> job.run(mode, out, stop, width)));
+            for (int i = 0; i < jobs.size(); i++) {
+                try {
+                    jobs.get(i).result = futures.get(i).get();
+                } catch (ExecutionException e) {
+                    // The other runs end as if cancelled; the command fails with this run's failure.
+                    stop.stop();
+                    if (e.getCause() instanceof RuntimeException r) throw r;
+                    if (e.getCause() instanceof Error r) throw r;
+                    throw new IllegalStateException(e.getCause());
+                } catch (InterruptedException e) {
+                    Thread.currentThread().interrupt();
+                    stop.stop();
+                    return;
+                }
+            }
+        } finally {
+            pool.shutdown();
+        }
+    }
+
+    /** One run of the experiment: its variant, seed and place, and its result once it ran (null if skipped). */
+    private final class Job {
+        final Variant variant;
+        final long seed;
+        final int number;
+        Result result;
+
+        Job(Variant variant, long seed, int number) {
+            this.variant = variant;
+            this.seed = seed;
+            this.number = number;
+        }
+
+        Result run(Progress.Mode progress, PrintStream out, StopSignal stop, int width) {
+            if (stop.isStopped()) return null;
+            int total = total();
+            String setting = comparedSetting();
+            String label = total == 1 ? "" : String.format(Locale.ROOT, "run %d/%d%s seed %d", number, total,
+                    setting == null ? "" : " " + setting + "=" + variant.value(), seed);
+            Progress listener = progress == null ? null
+                    : new Progress(progress, out, label, variant.settings(), total == 1, width);
+            Result run = variant.settings().optimizer(seed, listener, stop).run();
+            if (listener != null) listener.finish(run);
+            return run;
         }
     }
 }

@@ -1,8 +1,9 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
 import com.zelkorant.plugin.optimization.miga.Generation;
-import java.io.File;
 import java.io.IOException;
+import java.io.OutputStream;
+import java.io.OutputStreamWriter;
 import java.io.PrintWriter;
 import java.nio.charset.StandardCharsets;
 import java.util.Locale;
@@ -15,27 +16,28 @@ import java.util.Locale;
 final class HistoryCsv {
     private HistoryCsv() {}
 
-    static void write(File file, Experiment experiment) throws IOException {
+    static void write(OutputStream stream, Experiment experiment) throws IOException {
         String setting = experiment.comparedSetting();
         boolean repeated = experiment.repeated();
         int islands = 0;
         for (Experiment.Variant v : experiment.variants) islands = Math.max(islands, v.settings().islands);
-        try (PrintWriter out = new PrintWriter(file, StandardCharsets.UTF_8)) {
-            StringBuilder header = new StringBuilder();
-            if (setting != null) header.append(setting).append(',');
-            if (repeated) header.append("seed,");
-            header.append("generation,evaluations,elapsed_seconds,batch_best,best_so_far");
-            for (int i = 1; i <= islands; i++) header.append(",island_").append(i);
-            out.print(header + "\n");
-            for (Experiment.Group group : experiment.groups) {
-                for (Experiment.Trial trial : group.trials()) {
-                    String prefix = (setting != null ? group.variant().value() + "," : "")
-                            + (repeated ? trial.seed() + "," : "");
-                    for (Generation g : trial.result().history()) out.print(prefix + row(g, islands) + "\n");
-                }
+        // Not closed: the stream may be standard output, which the command still needs.
+        PrintWriter out = new PrintWriter(new OutputStreamWriter(stream, StandardCharsets.UTF_8));
+        StringBuilder header = new StringBuilder();
+        if (setting != null) header.append(setting).append(',');
+        if (repeated) header.append("seed,");
+        header.append("generation,evaluations,elapsed_seconds,batch_best,best_so_far");
+        for (int i = 1; i <= islands; i++) header.append(",island_").append(i);
+        out.print(header + "\n");
+        for (Experiment.Group group : experiment.groups) {
+            for (Experiment.Trial trial : group.trials()) {
+                String prefix = (setting != null ? group.variant().value() + "," : "")
+                        + (repeated ? trial.seed() + "," : "");
+                for (Generation g : trial.result().history()) out.print(prefix + row(g, islands) + "\n");
             }
-            if (out.checkError()) throw new IOException("cannot write " + file);
         }
+        out.flush();
+        if (out.checkError()) throw new IOException("the write failed");
     }
 
     private static String row(Generation g, int islands) {

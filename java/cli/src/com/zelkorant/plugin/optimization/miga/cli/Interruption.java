@@ -32,6 +32,8 @@ final class Interruption {
                         case "handle" -> {
                             if (stopped.getAndSet(true)) Runtime.getRuntime().halt(OptimizeCommand.CANCELLED_STATUS);
                             stop.stop();
+                            System.err.println((System.console() != null ? "\n" : "") + "stopping after the "
+                                    + "generation under way... (Ctrl-C again quits at once)");
                             yield null;
                         }
                         case "equals" -> proxy == arguments[0];

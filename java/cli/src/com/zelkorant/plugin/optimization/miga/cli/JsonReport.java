@@ -1,10 +1,10 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
 import com.zelkorant.plugin.optimization.miga.Result;
-import java.io.File;
 import java.io.IOException;
+import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
+import java.util.List;
 import java.util.StringJoiner;
 
 /**
@@ -15,8 +15,8 @@ import java.util.StringJoiner;
 final class JsonReport {
     private JsonReport() {}
 
-    static void write(File file, Experiment experiment) throws IOException {
-        Files.writeString(file.toPath(), render(experiment) + "\n", StandardCharsets.UTF_8);
+    static void write(OutputStream out, Experiment experiment) throws IOException {
+        out.write((render(experiment) + "\n").getBytes(StandardCharsets.UTF_8));
     }
 
     static String render(Experiment experiment) {
@@ -27,7 +27,7 @@ final class JsonReport {
         String setting = experiment.comparedSetting();
         if (!experiment.repeated()) {
             Experiment.Trial trial = experiment.groups.get(0).trials().get(0);
-            root.put("result", trial(trial));
+            root.put("result", trial(trial, c.variableNames()));
         } else if (setting == null) {
             Experiment.Group group = experiment.groups.get(0);
             root.put("runs", trials(group));
@@ -47,11 +47,13 @@ final class JsonReport {
 
     private static String settings(OptimizeCommand c) {
         return new Obj()
-                .put("function", str(c.function.label()))
+                .put(c.commandWords() != null ? "command" : "function", c.commandWords() != null
+                        ? strings(c.commandWords()) : str(c.function.label()))
+                .put("variables", variables(c))
                 .put("dimensions", Integer.toString(c.dimensions))
                 .put("bits", Integer.toString(c.bits))
-                .put("lower", num(c.lowerBound()))
-                .put("upper", num(c.upperBound()))
+                .put("lower", c.variables() != null ? "null" : num(c.lowerBound()))
+                .put("upper", c.variables() != null ? "null" : num(c.upperBound()))
                 .put("islands", Integer.toString(c.islands))
                 .put("population", Integer.toString(c.population))
                 .put("generations", Integer.toString(c.generations))
@@ -64,32 +66,64 @@ final class JsonReport {
                 .put("seed", Long.toString(c.seed))
                 .put("runs", Integer.toString(c.runs))
                 .put("threads", Integer.toString(c.threads))
+                .put("jobs", Integer.toString(c.jobs))
                 .put("timeLimitSeconds", c.timeLimit == null ? "null" : num(c.timeLimit.toNanos() / 1e9))
                 .put("target", c.target == null ? "null" : num(c.target))
                 .put("stall", c.stall == null ? "null" : Integer.toString(c.stall))
                 .put("stallTolerance", num(c.stallTolerance))
                 .put("maxEvaluations", c.maxEvaluations == null ? "null" : Long.toString(c.maxEvaluations))
+                .put("evalTimeoutSeconds", c.evalTimeout == null ? "null" : num(c.evalTimeout.toNanos() / 1e9))
+                .put("onFailure", c.commandWords() == null ? "null" : str(c.onFailure.toString()))
                 .toString();
     }
 
-    /** The known optimum of the settings' function in their dimensions. */
+    /** The variables by name, with their bounds and bits. */
+    private static String variables(OptimizeCommand c) {
+        StringJoiner joiner = new StringJoiner(", ", "[", "]");
+        List<String> names = c.variableNames();
+        for (int i = 0; i < names.size(); i++) {
+            DesignVariables.Variable v = c.variables() != null ? c.variables().get(i) : null;
+            joiner.add(new Obj().put("name", str(names.get(i)))
+                    .put("lower", num(v != null ? v.lower() : c.lowerBound()))
+                    .put("upper", num(v != null ? v.upper() : c.upperBound()))
+                    .put("bits", Integer.toString(v != null ? v.bits() : c.bits)).toString());
+        }
+        return joiner.toString();
+    }
+
+    private static String byName(double[] design, List<String> names) {
+        if (design == null) return "null";
+        Obj o = new Obj();
+        for (int i = 0; i < design.length; i++) o.put(names.get(i), num(design[i]));
+        return o.toString();
+    }
+
+    private static String strings(List<String> values) {
+        StringJoiner joiner = new StringJoiner(", ", "[", "]");
+        for (String v : values) joiner.add(str(v));
+        return joiner.toString();
+    }
+
+    /** The known optimum of the settings' function in their dimensions; null for a program. */
     private static String optimum(OptimizeCommand c) {
+        if (c.commandWords() != null) return "null";
         return new Obj().put("value", num(c.function.optimumValue()))
                 .put("design", array(c.function.optimum(c.dimensions))).toString();
     }
 
     private static String trials(Experiment.Group group) {
         StringJoiner runs = new StringJoiner(", ", "[", "]");
-        for (Experiment.Trial t : group.trials()) runs.add(trial(t));
+        for (Experiment.Trial t : group.trials()) runs.add(trial(t, group.variant().settings().variableNames()));
         return runs.toString();
     }
 
-    private static String trial(Experiment.Trial t) {
+    private static String trial(Experiment.Trial t, List<String> names) {
         Result r = t.result();
         return new Obj()
                 .put("seed", Long.toString(t.seed()))
                 .put("bestValue", num(r.bestValue()))
                 .put("bestDesign", array(r.bestDesign()))
+                .put("bestDesignByName", byName(r.bestDesign(), names))
                 .put("generations", Integer.toString(r.generations()))
                 .put("evaluations", Long.toString(r.evaluations()))
                 .put("elapsedSeconds", num(r.elapsed().toNanos() / 1e9))

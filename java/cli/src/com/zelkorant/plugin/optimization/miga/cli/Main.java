@@ -29,6 +29,7 @@ public final class Main {
         if (System.getProperty("java.awt.headless") == null) System.setProperty("java.awt.headless", "true");
         OptimizeCommand command = new OptimizeCommand();
         command.out = out;
+        command.err = err;
         command.stop = stop;
         CommandLine line = new CommandLine(command);
         // As usual on command lines, the last of a repeated option wins.
@@ -42,6 +43,12 @@ public final class Main {
         });
         line.setExecutionExceptionHandler((ex, failed, parseResult) -> {
             err.println(line.getCommandName() + ": " + describe(ex));
+            for (Throwable t = ex; t != null; t = t.getCause()) {
+                if (t instanceof CommandObjective.Failure failure && !failure.stderr.isEmpty()) {
+                    err.println("its last lines of standard error:");
+                    for (String l : failure.stderr) err.println("  | " + l);
+                }
+            }
             return 1;
         });
         int status;

@@ -1,11 +1,14 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
+import com.zelkorant.plugin.optimization.miga.DesignObjective;
 import com.zelkorant.plugin.optimization.miga.GenerationListener;
 import com.zelkorant.plugin.optimization.miga.Limits;
 import com.zelkorant.plugin.optimization.miga.Optimizer;
 import com.zelkorant.plugin.optimization.miga.Problem;
 import com.zelkorant.plugin.optimization.miga.StopSignal;
+import com.zelkorant.plugin.optimization.miga.Variable;
 import java.io.File;
+import java.io.IOException;
 import java.io.PrintStream;
 import java.time.Duration;
 import java.util.ArrayList;
@@ -14,8 +17,12 @@ import java.util.List;
 import java.util.Locale;
 import java.util.Set;
 import java.util.concurrent.Callable;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.atomic.AtomicInteger;
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
+import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Option;
 import picocli.CommandLine.ParameterException;
@@ -46,6 +53,29 @@ public final class OptimizeCommand implements Callable<Integer> {
     /** The exit status of a command that Ctrl-C cancelled: 128 plus the number of SIGINT. */
     static final int CANCELLED_STATUS = 130;
 
+    /** The most threads that --threads and --jobs may ask for, each. */
+    static final int MAX_THREADS = 256;
+
+    /** What --plot draws along the x-axis. */
+    enum XAxis {
+        GENERATIONS, EVALUATIONS;
+
+        @Override
+        public String toString() {
+            return name().toLowerCase(Locale.ROOT);
+        }
+    }
+
+    /** What a failed evaluation of --command does. */
+    enum FailureMode {
+        STOP, NAN;
+
+        @Override
+        public String toString() {
+            return name().toLowerCase(Locale.ROOT);
+        }
+    }
+
     /** The options that --compare may vary: the settings of a single run. */
     static final Set<String> COMPARABLE = Set.of("function", "dimensions", "bits", "lower", "upper", "islands",
             "population", "generations", "crossover", "mutation", "migration-rate", "migration-interval", "elite",
@@ -53,6 +83,31 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     @Spec
     CommandSpec commandSpec;
+
+    @Option(names = "--command", paramLabel = "'PROGRAM ARG...'",
+            description = "Minimise what a program prints instead of a test function: PROGRAM runs once per design, "
+                    + "without a shell, in the current directory. It gets the design as arguments ({x} for every "
+                    + "value, {x1}, {x2}, ... or {NAME} for one), as one line on standard input and in the environment "
+                    + "(MIGA_X, MIGA_X1, ..., MIGA_NAME), each value with 17 significant digits, and prints its value "
+                    + "as the last line of standard output. Needs --variables, or --lower and --upper, e.g.%n"
+                    + "  --command 'solver --mesh fine {x}'")
+    String command;
+
+    @Option(names = "--variables", paramLabel = "FILE",
+            description = "The variables of --command, in CSV (a header and a row each) or JSON (an array of objects "
+                    + "with those fields); bits default to --bits. Names are letters, digits and _. The CSV header:"
+                    + "%n  name,lower,upper,bits")
+    File variablesFile;
+
+    @Option(names = "--eval-timeout", paramLabel = "TIME", converter = DurationConverter.class,
+            description = "Kill a program of --command that runs longer than this, with the processes it started, "
+                    + "and count it as failed (default: none).")
+    Duration evalTimeout;
+
+    @Option(names = "--on-failure", paramLabel = "MODE", converter = FailureModeConverter.class, defaultValue = "stop",
+            description = "What a failed program of --command does (non-zero exit, no number, timeout): stop ends "
+                    + "the run with its message, nan records NaN and goes on (default: ${DEFAULT-VALUE}).")
+    FailureMode onFailure;
 
     @Option(names = "--function", paramLabel = "NAME", converter = FunctionConverter.class,
             completionCandidates = FunctionNames.class, defaultValue = "rastrigin",
@@ -92,7 +147,7 @@ public final class OptimizeCommand implements Callable<Integer> {
     double crossover;
 
     @Option(names = "--mutation", paramLabel = "RATE",
-            description = "Chance that one bit flips, 0 to 1 (default: 2 / (dimensions x bits)).")
+            description = "Chance that one bit flips, 0 to 1 (default: 2 / the bits of a design, dimensions x bits).")
     Double mutation;
 
     @Option(names = "--migration-rate", paramLabel = "RATE", defaultValue = "0.1",
@@ -117,7 +172,8 @@ public final class OptimizeCommand implements Callable<Integer> {
     long seed;
 
     @Option(names = "--threads", paramLabel = "N", defaultValue = "1",
-            description = "Threads that evaluate each generation; the result does not depend on it (default: ${DEFAULT-VALUE}).")
+            description = "Threads that evaluate each generation, at most " + OptimizeCommand.MAX_THREADS
+                    + "; the result does not depend on it (default: ${DEFAULT-VALUE}).")
     int threads;
 
     @Option(names = "--time-limit", paramLabel = "TIME", converter = DurationConverter.class,
@@ -148,9 +204,15 @@ public final class OptimizeCommand implements Callable<Integer> {
                     + "best values (default: ${DEFAULT-VALUE}).")
     int runs;
 
+    @Option(names = "--jobs", paramLabel = "N", defaultValue = "1",
+            description = "Runs of --runs and --compare that go at once, at most " + OptimizeCommand.MAX_THREADS
+                    + "; the tables and files do not depend on it, and each run's progress is a line when it ends "
+                    + "(default: ${DEFAULT-VALUE}).")
+    int jobs;
+
     @Option(names = "--compare", paramLabel = "SETTING=V1,V2,...",
-            description = "Run every value of one setting over the same seeds and print one row per value, e.g. "
-                    + "'population=20,50,100'. SETTING is an option above without its dashes.")
+            description = "Run every value of one setting over the same seeds and print one row per value. SETTING "
+                    + "is an option above without its dashes, e.g.%n  --compare 'population=20,50,100'")
     String compare;
 
     @Option(names = "--progress", paramLabel = "MODE", converter = ProgressModeConverter.class, defaultValue = "auto",
@@ -166,7 +228,7 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     @Option(names = "--csv", paramLabel = "FILE",
             description = "Write the history of every generation: number, evaluations, elapsed seconds, batch best, "
-                    + "best so far and each island's best (with --runs or --compare, per seed).")
+                    + "best so far and each island's best (with --runs or --compare, per seed); - for standard output.")
     File csv;
 
     @Option(names = "--plot", paramLabel = "FILE",
@@ -174,17 +236,34 @@ public final class OptimizeCommand implements Callable<Integer> {
                     + "run with its islands, the median and quartile band of --runs, or one median per --compare value.")
     File plot;
 
+    @Option(names = "--x-axis", paramLabel = "AXIS", converter = XAxisConverter.class, defaultValue = "generations",
+            description = "What --plot draws along the x-axis: generations, or evaluations, which compares runs that "
+                    + "spend different evaluations per generation (default: ${DEFAULT-VALUE}).")
+    XAxis xAxis;
+
     @Option(names = "--plot-size", paramLabel = "WxH", converter = PlotSizeConverter.class, defaultValue = "800x500",
             description = "Size of the plot in pixels (default: ${DEFAULT-VALUE}).")
     PlotSize plotSize;
 
-    @Option(names = "--json", paramLabel = "FILE", description = "Write the settings and the results as JSON.")
+    @Option(names = "--json", paramLabel = "FILE",
+            description = "Write the settings and the results as JSON; - for standard output.")
     File json;
+
+    @Mixin
+    JournalOptions journalOptions = new JournalOptions();
 
     @Option(names = {"-h", "--help"}, usageHelp = true, description = "Show this help and exit.")
     boolean help;
 
     PrintStream out = System.out;
+    PrintStream err = System.err;
+
+    /** The program and arguments of --command, and the variables of the problem; set by validate(). */
+    private List<String> commandWords;
+    private List<DesignVariables.Variable> variables;
+
+    /** Evaluations of --command that failed and were recorded as NaN, over every run. */
+    AtomicInteger recordedFailures = new AtomicInteger();
 
     /** Stopped by Ctrl-C: ends the current run and skips the rest. */
     StopSignal stop = new StopSignal();
@@ -192,21 +271,45 @@ public final class OptimizeCommand implements Callable<Integer> {
     @Override
     public Integer call() throws Exception {
         validate();
+        List<String> compares = commandSpec.commandLine().getParseResult().matchedOption("--compare") == null ? List.of()
+                : commandSpec.commandLine().getParseResult().matchedOption("--compare").stringValues();
+        if (compares.size() > 1)
+            throw invalid("--compare", compares.get(1), "is a second --compare after '" + compares.get(0)
+                    + "': one setting is compared at a time");
         Comparison comparison = compare == null ? null : Comparison.parse(compare, commandSpec.commandLine());
         Experiment experiment = new Experiment(this, comparison == null ? null : comparison.setting(),
                 variants(comparison));
-        Report report = new Report(this, out);
+        OutputFiles outputs = outputs(experiment);
+        String[] unwritable = outputs.problem();
+        if (unwritable != null) throw invalid(unwritable[0], unwritable[1], unwritable[2]);
+        // With a file on standard output, standard output holds that file alone.
+        PrintStream text = outputs.usesStdout() ? err : out;
+        if (given("--elite") && elite > population / 2)
+            err.println("./run: --elite " + elite + " is above half of --population " + population + ": each island "
+                    + "keeps an elite of " + population / 2);
+        Report report = new Report(this, text);
         if (!quiet) report.header(experiment);
-        experiment.run(quiet ? null : Progress.Mode.resolve(progress), out, stop);
+        experiment.run(quiet ? null : Progress.Mode.resolve(progress), text, stop);
+        if (recordedFailures.get() > 0)
+            err.println("./run: " + Report.count(recordedFailures.get(), "evaluation") + " of the program failed and "
+                    + (recordedFailures.get() == 1 ? "was" : "were") + " recorded as NaN");
         if (experiment.groups.isEmpty()) {
-            out.println("cancelled before the first generation ended");
+            text.println("cancelled before the first generation ended");
             return CANCELLED_STATUS;
         }
         report.results(experiment);
-        if (csv != null) HistoryCsv.write(csv, experiment);
-        if (json != null) JsonReport.write(json, experiment);
-        if (plot != null) ConvergencePlot.write(plot, plotSize, experiment);
+        text.flush();
+        if (outputs.write(out, err) > 0) return 1;
         return experiment.cancelled() ? CANCELLED_STATUS : 0;
+    }
+
+    /** The files that the options ask for, with what goes into each. */
+    private OutputFiles outputs(Experiment experiment) {
+        return new OutputFiles()
+                .add("--csv", csv, stream -> HistoryCsv.write(stream, experiment))
+                .add("--json", json, stream -> JsonReport.write(stream, experiment))
+                .add("--plot", plot, stream -> ConvergencePlot.write(stream, ConvergencePlot.Format.of(plot), plotSize,
+                        experiment));
     }
 
     /** The variants of this command that the comparison asks for, or this command alone. */
@@ -221,10 +324,17 @@ public final class OptimizeCommand implements Callable<Integer> {
             List<String> variantArguments = new ArrayList<>(arguments);
             variantArguments.add("--" + comparison.setting() + "=" + value);
             OptimizeCommand variant = new OptimizeCommand();
+            variant.err = err;
+            variant.recordedFailures = recordedFailures;
             CommandLine line = new CommandLine(variant);
             line.setOverwrittenOptionsAllowed(true);
-            line.parseArgs(variantArguments.toArray(String[]::new));
-            variant.validate();
+            try {
+                line.parseArgs(variantArguments.toArray(String[]::new));
+                variant.validate();
+            } catch (ParameterException e) {
+                String why = e.getMessage().lines().findFirst().orElse("").replaceFirst("^Invalid value for option ", "");
+                throw invalid("--compare", compare, "gives " + why);
+            }
             variants.add(new Experiment.Variant(value, variant));
         }
         return variants;
@@ -232,6 +342,7 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     /** Rejects values that parse but that no run can use, naming the option and the value. */
     void validate() {
+        validateObjective();
         atLeast("--dimensions", dimensions, 1);
         if (bits < 1 || bits > 32) throw invalid("--bits", bits, "is not between 1 and 32");
         atLeast("--islands", islands, 1);
@@ -244,12 +355,15 @@ public final class OptimizeCommand implements Callable<Integer> {
         atLeast("--elite", elite, 0);
         if (!(tournament > 0.0 && tournament <= 1.0)) throw invalid("--tournament", tournament, "is not above 0 and at most 1");
         atLeast("--threads", threads, 1);
+        atMost("--threads", threads, MAX_THREADS);
         if (target != null && Double.isNaN(target)) throw invalid("--target", target, "is not a number");
         if (stall != null) atLeast("--stall", stall, 1);
         if (!(stallTolerance >= 0.0)) throw invalid("--stall-tolerance", stallTolerance, "is below 0");
         if (maxEvaluations != null && maxEvaluations < 1)
             throw invalid("--max-evaluations", maxEvaluations, "is below the least value 1");
         atLeast("--runs", runs, 1);
+        atLeast("--jobs", jobs, 1);
+        atMost("--jobs", jobs, MAX_THREADS);
         atLeast("--progress-every", progressEvery, 1);
         finite("--lower", lower);
         finite("--upper", upper);
@@ -261,9 +375,112 @@ public final class OptimizeCommand implements Callable<Integer> {
         }
         if (plot != null && ConvergencePlot.Format.of(plot) == null)
             throw invalid("--plot", plot, "does not end in .svg or .png");
+        // A generation's designs cross into Java and are copied for the objective and the books
+        // a few times over.
+        long bytes = 8L * dimensions * 4L * islands * population;
+        long heap = Runtime.getRuntime().maxMemory();
+        if (bytes > heap)
+            throw invalid("--dimensions", dimensions, "needs about " + megabytes(bytes) + " of memory with " + islands
+                    + " islands of " + population + ", more than the "
+                    + megabytes(heap) + " this JVM may use");
         if ((long) islands * population * dimensions > Integer.MAX_VALUE)
             throw invalid("--population", population, "gives more than " + Integer.MAX_VALUE
                     + " design values per generation with " + islands + " islands and " + dimensions + " dimensions");
+    }
+
+    /** The program and the variables of --command, checked; the test function needs neither. */
+    private void validateObjective() {
+        if (command == null) {
+            for (String option : List.of("--variables", "--eval-timeout", "--on-failure")) {
+                if (given(option)) throw invalid(option, given(option) ? originalValue(option) : "", "needs --command");
+            }
+            return;
+        }
+        if (given("--function")) throw invalid("--function", function.label(), "cannot be used with --command");
+        try {
+            commandWords = CommandWords.split(command);
+        } catch (IllegalArgumentException e) {
+            throw invalid("--command", command, e.getMessage());
+        }
+        if (variablesFile != null) {
+            try {
+                variables = DesignVariables.read(variablesFile.toPath(), bits);
+            } catch (IOException e) {
+                throw invalid("--variables", variablesFile, "cannot be read: " + OutputFiles.reason(e));
+            } catch (IllegalArgumentException e) {
+                throw invalid("--variables", variablesFile, e.getMessage());
+            }
+            dimensions = variables.size();
+        } else {
+            if (lower == null || upper == null)
+                throw invalid("--command", command, "needs --variables, or --lower and --upper for every variable");
+            variables = null;
+        }
+        try {
+            objective(new StopSignal());
+        } catch (IllegalArgumentException e) {
+            throw invalid("--command", command, e.getMessage());
+        }
+    }
+
+    /** Whether the option was given on the command line. */
+    private boolean given(String option) {
+        CommandLine.ParseResult result = commandSpec.commandLine().getParseResult();
+        return result != null && result.hasMatchedOption(option);
+    }
+
+    private String originalValue(String option) {
+        List<String> values = commandSpec.commandLine().getParseResult().matchedOption(option).stringValues();
+        return values.isEmpty() ? "" : values.get(values.size() - 1);
+    }
+
+    /** The names of the variables: those of --variables, or x1, x2, ... */
+    List<String> variableNames() {
+        List<String> names = new ArrayList<>();
+        for (int i = 0; i < dimensions; i++) names.add(variables != null ? variables.get(i).name() : "x" + (i + 1));
+        return names;
+    }
+
+    /** The variables of --variables, or null. */
+    List<DesignVariables.Variable> variables() {
+        return variables;
+    }
+
+    /** The program of --command as given, split into words, or null for a test function. */
+    List<String> commandWords() {
+        return commandWords;
+    }
+
+    /** What the output calls the objective: the test function's name, or the program's. */
+    String objectiveLabel() {
+        if (commandWords == null) return function.label();
+        return new File(commandWords.get(0)).getName();
+    }
+
+    /** The problem of a run: the declared variables, or dimensions equal ones. */
+    Problem problem() {
+        if (variables == null) return Problem.of(dimensions, lowerBound(), upperBound(), bits);
+        List<Variable> list = new ArrayList<>();
+        for (DesignVariables.Variable v : variables) list.add(new Variable(v.lower(), v.upper(), v.bits()));
+        return Problem.of(list);
+    }
+
+    /**
+     * The objective of a run: the test function, or the program of --command. Every place
+     * that evaluates designs of these settings builds it here, so they evaluate alike.
+     */
+    DesignObjective objective(StopSignal stopSignal) {
+        if (commandWords == null) {
+            TestFunction f = function;
+            return f::value;
+        }
+        return new CommandObjective(commandWords, variableNames(), evalTimeout, onFailure == FailureMode.NAN,
+                stopSignal, err, recordedFailures);
+    }
+
+    /** A duration in seconds for messages, e.g. 2.5s. */
+    static String seconds(Duration duration) {
+        return Numbers.compact(duration.toNanos() / 1e9) + "s";
     }
 
     double lowerBound() {
@@ -279,19 +496,12 @@ public final class OptimizeCommand implements Callable<Integer> {
         return mutation != null ? mutation : Optimizer.defaultMutationRate(problem());
     }
 
-    /** The problem of every run: the function's variables with the bounds and bits asked for. */
-    Problem problem() {
-        return Problem.of(dimensions, lowerBound(), upperBound(), bits);
-    }
-
     /**
      * A ready optimiser for one seed, reporting each generation to the listener if there is one
      * and ending early once the stop signal is stopped.
      */
     Optimizer optimizer(long runSeed, GenerationListener listener, StopSignal stopSignal) {
-        Problem problem = problem();
-        TestFunction f = function;
-        Optimizer.Builder builder = Optimizer.minimizing(problem, f::value)
+        Optimizer.Builder builder = Optimizer.minimizing(problem(), objective(stopSignal))
                 .islands(islands)
                 .populationSize(population)
                 .generations(generations)
@@ -304,12 +514,33 @@ public final class OptimizeCommand implements Callable<Integer> {
                 .seed(runSeed)
                 .parallelism(threads)
                 .stopSignal(stopSignal);
+        // A program's evaluation runs on a thread of the pool, never on the run's own, so that a
+        // generation cut short by Ctrl-C is dropped whole.
+        if (commandWords != null) builder.executor(PROGRAMS);
         if (listener != null) builder.listener(listener);
         if (timeLimit != null) builder.limit(Limits.byTime(timeLimit));
         if (target != null) builder.limit(Limits.byTarget(target));
         if (stall != null) builder.limit(Limits.bySteadyFitness(stall, stallTolerance));
         if (maxEvaluations != null) builder.limit(Limits.byEvaluations(maxEvaluations));
-        return builder.build();
+        journalOptions.apply(builder, this);
+        Optimizer optimizer = builder.build();
+        journalOptions.announce(optimizer, out, quiet);
+        return optimizer;
+    }
+
+    /** The threads that wait for the programs of --command; idle ones end after a while. */
+    private static final ExecutorService PROGRAMS = Executors.newCachedThreadPool(runnable -> {
+        Thread thread = new Thread(runnable, "ozv-miga-program");
+        thread.setDaemon(true);
+        return thread;
+    });
+
+    private static String megabytes(long bytes) {
+        return bytes >= 10L << 30 ? (bytes >> 30) + " GB" : (bytes >> 20) + " MB";
+    }
+
+    private void atMost(String option, long value, long most) {
+        if (value > most) throw invalid(option, value, "is above the largest value " + most);
     }
 
     private void atLeast(String option, long value, long least) {
@@ -349,6 +580,26 @@ public final class OptimizeCommand implements Callable<Integer> {
                         + String.join(", ", new FunctionNames()));
             }
             return f;
+        }
+    }
+
+    static final class XAxisConverter implements CommandLine.ITypeConverter<XAxis> {
+        @Override
+        public XAxis convert(String value) {
+            for (XAxis axis : XAxis.values()) {
+                if (axis.name().equalsIgnoreCase(value)) return axis;
+            }
+            throw new CommandLine.TypeConversionException("'" + value + "' is not one of generations, evaluations");
+        }
+    }
+
+    static final class FailureModeConverter implements CommandLine.ITypeConverter<FailureMode> {
+        @Override
+        public FailureMode convert(String value) {
+            for (FailureMode mode : FailureMode.values()) {
+                if (mode.name().equalsIgnoreCase(value)) return mode;
+            }
+            throw new CommandLine.TypeConversionException("'" + value + "' is not one of stop, nan");
         }
     }
 
@@ -405,12 +656,12 @@ public final class OptimizeCommand implements Callable<Integer> {
                 if (parts.length == 2) {
                     int width = Integer.parseInt(parts[0].trim());
                     int height = Integer.parseInt(parts[1].trim());
-                    if (width >= 50 && height >= 50 && width <= 10000 && height <= 10000) return new PlotSize(width, height);
+                    if (width >= 300 && height >= 200 && width <= 10000 && height <= 10000) return new PlotSize(width, height);
                 }
             } catch (NumberFormatException e) {
                 // falls through to the message below
             }
-            throw new CommandLine.TypeConversionException("'" + value + "' is not a size such as 800x500 (50 to 10000 each)");
+            throw new CommandLine.TypeConversionException("'" + value + "' is not a size such as 800x500 (width 300 to 10000, height 200 to 10000)");
         }
     }
 }

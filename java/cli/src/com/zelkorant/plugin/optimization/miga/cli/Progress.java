@@ -38,12 +38,15 @@ final class Progress implements GenerationListener {
     private final Duration timeLimit;
     private final int every;
     private final boolean periodicLines;
+    /** Columns of the terminal that the bar is drawn on. */
+    private final int width;
     private boolean drawn;
     private long lastDraw;
     private int drawnWidth;
 
-    Progress(Mode mode, PrintStream out, String label, OptimizeCommand settings, boolean periodicLines) {
+    Progress(Mode mode, PrintStream out, String label, OptimizeCommand settings, boolean periodicLines, int width) {
         this.mode = mode;
+        this.width = width;
         this.out = out;
         this.label = label;
         this.generations = settings.generations;
@@ -87,12 +90,60 @@ final class Progress implements GenerationListener {
                 g.number(), g.evaluations(), Numbers.compact(g.batchBest()), Numbers.compact(g.bestSoFar()), rate(g));
     }
 
+    /**
+     * The live line, at most one column narrower than the terminal so that it never wraps:
+     * where it is too wide the bar narrows, then the rate, the evaluations, the bar and the
+     * time remaining give way, and what is still too wide is cut.
+     */
     String bar(Generation g) {
-        int filled = (int) Math.min(BAR_WIDTH, (long) BAR_WIDTH * g.number() / generations);
-        String bar = "=".repeat(filled) + (filled < BAR_WIDTH ? ">" + " ".repeat(BAR_WIDTH - filled - 1) : "");
-        return String.format(Locale.ROOT, "%s%sgeneration %d/%d [%s] evaluations %d  best %s  %s  %s",
-                label, label.isEmpty() ? "" : ": ", g.number(), generations, bar, g.evaluations(),
-                Numbers.compact(g.bestSoFar()), rate(g), remaining(g));
+        String text = "";
+        for (int level = 0; level <= 5; level++) {
+            int graph = level == 0 ? BAR_WIDTH : level < 4 ? 10 : 0;
+            StringBuilder b = new StringBuilder(label).append(label.isEmpty() ? "" : ": ");
+            b.append("generation ").append(g.number()).append('/').append(generations);
+            if (graph > 0) {
+                int filled = (int) Math.min(graph, (long) graph * g.number() / generations);
+                b.append(" [").append("=".repeat(filled))
+                        .append(filled < graph ? ">" + " ".repeat(graph - filled - 1) : "").append(']');
+            }
+            if (level < 3) b.append(" evaluations ").append(g.evaluations());
+            b.append("  best ").append(Numbers.compact(g.bestSoFar()));
+            if (level < 2) b.append("  ").append(rate(g));
+            if (level < 5) b.append("  ").append(remaining(g));
+            text = b.toString();
+            if (text.length() < width) return text;
+        }
+        return text.substring(0, Math.max(1, width - 1));
+    }
+
+    /**
+     * Columns of the terminal: $COLUMNS when the shell exports it, else what the terminal
+     * itself reports, else 80.
+     */
+    static int columns() {
+        Integer columns = positive(System.getenv("COLUMNS"));
+        if (columns != null) return columns;
+        try {
+            Process stty = new ProcessBuilder("stty", "size").redirectInput(new java.io.File("/dev/tty"))
+                    .redirectError(ProcessBuilder.Redirect.DISCARD).start();
+            String[] size = new String(stty.getInputStream().readAllBytes(), java.nio.charset.StandardCharsets.US_ASCII)
+                    .trim().split("\\s+");
+            if (stty.waitFor() == 0 && size.length == 2 && positive(size[1]) != null) return positive(size[1]);
+        } catch (java.io.IOException e) {
+            // no terminal to ask
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+        return 80;
+    }
+
+    private static Integer positive(String text) {
+        try {
+            int n = Integer.parseInt(text == null ? "" : text.trim());
+            return n > 0 ? n : null;
+        } catch (NumberFormatException e) {
+            return null;
+        }
     }
 
     private void draw(String text) {

@@ -19,10 +19,11 @@ final class Report {
     void header(Experiment experiment) {
         OptimizeCommand c = command;
         String seeds = c.runs == 1 ? "seed " + c.seed : "seeds " + c.seed + ".." + (c.seed + c.runs - 1);
-        out.printf(Locale.ROOT, "%s in %s on [%s, %s]: %s of %d, %s, %s%n",
-                c.function.label(), count(c.dimensions, "dimension"), Numbers.compact(c.lowerBound()),
-                Numbers.compact(c.upperBound()), count(c.islands, "island"), c.population,
-                count(c.generations, "generation"), seeds);
+        String domain = c.variables() != null ? "(" + String.join(", ", c.variableNames()) + ")"
+                : "[" + Numbers.compact(c.lowerBound()) + ", " + Numbers.compact(c.upperBound()) + "]";
+        out.printf(Locale.ROOT, "%s in %s on %s: %s of %d, %s, %s%n",
+                c.objectiveLabel(), count(c.dimensions, c.commandWords() != null ? "variable" : "dimension"), domain,
+                count(c.islands, "island"), c.population, count(c.generations, "generation"), seeds);
         String setting = experiment.comparedSetting();
         if (setting != null) {
             StringJoiner values = new StringJoiner(", ");
@@ -46,18 +47,21 @@ final class Report {
         if (setting == null) {
             Experiment.Group group = experiment.groups.get(0);
             runTable(group);
-            summaryHeader("runs");
-            summaryRow(String.valueOf(group.trials().size()), group);
-            optimumLine("median best value", group.summary().median(), command.function);
+            int first = Math.max("runs".length(), String.valueOf(group.trials().size()).length());
+            summaryHeader("runs", first);
+            summaryRow(String.valueOf(group.trials().size()), group, first);
+            optimumLine("median best value", group.summary().median(), command);
         } else {
-            summaryHeader(setting);
+            int first = setting.length();
+            for (Experiment.Group group : experiment.groups) first = Math.max(first, group.variant().value().length());
+            summaryHeader(setting, first);
             Experiment.Group bestGroup = experiment.groups.get(0);
             for (Experiment.Group group : experiment.groups) {
-                summaryRow(group.variant().value(), group);
+                summaryRow(group.variant().value(), group, first);
                 if (group.summary().median() < bestGroup.summary().median()) bestGroup = group;
             }
             optimumLine("lowest median best value, with " + bestGroup.label(setting) + ",",
-                    bestGroup.summary().median(), bestGroup.variant().settings().function);
+                    bestGroup.summary().median(), bestGroup.variant().settings());
         }
     }
 
@@ -65,34 +69,40 @@ final class Report {
         out.printf(Locale.ROOT, "%s: %s, %s, %.3f s%n", stopText(result.stopReason()),
                 count(result.generations(), "generation"), count(result.evaluations(), "evaluation"),
                 result.elapsed().toNanos() / 1e9);
-        out.println("best design: " + design(result.bestDesign()));
-        optimumLine("best value", result.bestValue(), command.function);
+        out.println("best design: " + design(result.bestDesign(), command));
+        optimumLine("best value", result.bestValue(), command);
     }
 
     private void runTable(Experiment.Group group) {
-        out.printf(Locale.ROOT, "%8s%15s  %11s  %11s  %s%n", "seed", "best value", "generations", "evaluations", "stop");
+        out.printf(Locale.ROOT, "%8s  %15s  %11s  %11s  %s%n", "seed", "best value", "generations", "evaluations", "stop");
         for (Experiment.Trial t : group.trials()) {
             Result r = t.result();
-            out.printf(Locale.ROOT, "%8d%s  %11d  %11d  %s%n", t.seed(), Numbers.table(r.bestValue()),
+            out.printf(Locale.ROOT, "%8d  %s  %11d  %11d  %s%n", t.seed(), Numbers.table(r.bestValue()),
                     r.generations(), r.evaluations(), stopText(r.stopReason()));
         }
     }
 
-    private void summaryHeader(String first) {
-        out.printf(Locale.ROOT, "%-12s%15s%15s%15s%15s%15s  %s%n", first, "median", "lower quartile",
-                "upper quartile", "min", "max", "reached target");
+    /** The header of the summary table: every column two spaces from the last, its title over its right edge. */
+    private void summaryHeader(String first, int firstWidth) {
+        out.printf(Locale.ROOT, "%-" + firstWidth + "s  %15s  %15s  %15s  %15s  %15s  %s%n", first, "median",
+                "lower quartile", "upper quartile", "min", "max", "reached target");
     }
 
-    private void summaryRow(String first, Experiment.Group group) {
+    private void summaryRow(String first, Experiment.Group group, int firstWidth) {
         Summary s = group.summary();
         int reached = group.reachedTarget();
-        out.printf(Locale.ROOT, "%-12s%s%s%s%s%s  %s%n", first, Numbers.table(s.median()),
+        out.printf(Locale.ROOT, "%-" + firstWidth + "s  %s  %s  %s  %s  %s  %s%n", first, Numbers.table(s.median()),
                 Numbers.table(s.lowerQuartile()), Numbers.table(s.upperQuartile()), Numbers.table(s.min()),
                 Numbers.table(s.max()), reached < 0 ? "-" : reached + " of " + group.trials().size());
     }
 
-    /** The last line: the value found beside the function's known optimum. */
-    private void optimumLine(String what, double value, TestFunction function) {
+    /** The last line: the value found, beside the known optimum of a test function. */
+    private void optimumLine(String what, double value, OptimizeCommand settings) {
+        if (settings.commandWords() != null) {
+            out.printf(Locale.ROOT, "%s %s%n", what, Numbers.compact(value));
+            return;
+        }
+        TestFunction function = settings.function;
         out.printf(Locale.ROOT, "%s %s; known optimum of %s: %s at %s, %s above it%n", what, Numbers.compact(value),
                 function.label(), Numbers.compact(function.optimumValue()), function.optimumText(),
                 Numbers.compact(value - function.optimumValue()));
@@ -103,9 +113,12 @@ final class Report {
         return n + " " + noun + (n == 1 ? "" : "s");
     }
 
-    private static String design(double[] design) {
+    private static String design(double[] design, OptimizeCommand settings) {
         StringJoiner joiner = new StringJoiner(", ", "(", ")");
-        for (double v : design) joiner.add(Numbers.compact(v));
+        if (design == null) return "none";
+        boolean named = settings.variables() != null;
+        for (int i = 0; i < design.length; i++)
+            joiner.add((named ? settings.variableNames().get(i) + "=" : "") + Numbers.compact(design[i]));
         return joiner.toString();
     }
 

@@ -142,13 +142,46 @@ class CancellationTest {
             assertNotNull(design, output);
             assertEquals(10, design.split(",").length, design);
             assertTrue(lines.get(lines.size() - 1).startsWith("best value "), output);
-            assertEquals("", Files.readString(err));
+            assertEquals("stopping after the generation under way... (Ctrl-C again quits at once)\n", Files.readString(err));
 
             List<String> rows = Files.readAllLines(csv);
             assertEquals(generations + 1, rows.size(), "a header and one row per generation that ran");
             assertTrue(rows.get(rows.size() - 1).startsWith(generations + ","), rows.get(rows.size() - 1));
             byte[] png = Files.readAllBytes(plot);
             assertArrayEquals(new byte[] {(byte) 0x89, 'P', 'N', 'G'}, Arrays.copyOf(png, 4), "a PNG file");
+        } finally {
+            process.destroyForcibly();
+        }
+    }
+
+    /**
+     * Ctrl-C while a program of --command runs, before the first generation ends: the command
+     * says at once that it stops, ends the program and what it started, and exits with 130.
+     */
+    @Test
+    void sigintBeforeTheFirstGenerationEndsIsAcknowledgedAndEndsThePrograms(@TempDir Path dir) throws Exception {
+        Path pids = dir.resolve("pids");
+        ProcessBuilder builder = Processes.cli("--quiet", "--islands", "1", "--population", "2", "--threads", "2",
+                "--command", "sh -c 'sleep 60 & echo $! >> " + pids + "; echo $$ >> " + pids + "; wait' sh {x}",
+                "--lower", "0", "--upper", "1", "--dimensions", "1");
+        builder.redirectErrorStream(true);
+        Process process = builder.start();
+        try (BufferedReader out = new BufferedReader(
+                new InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8))) {
+            long deadline = System.nanoTime() + 30_000_000_000L;
+            while (!Files.exists(pids) || Files.readAllLines(pids).size() < 4) {
+                assertTrue(System.nanoTime() < deadline, "the programs never started");
+                Thread.sleep(20);
+            }
+            List<String> started = Files.readAllLines(pids);
+            long signalled = System.nanoTime();
+            Process kill = new ProcessBuilder("kill", "-INT", String.valueOf(process.pid())).inheritIO().start();
+            assertEquals(0, kill.waitFor(), "kill -INT");
+            assertEquals("stopping after the generation under way... (Ctrl-C again quits at once)", out.readLine());
+            assertTrue(System.nanoTime() - signalled < 5_000_000_000L, "acknowledged at once");
+            assertEquals("cancelled before the first generation ended", out.readLine());
+            assertEquals(OptimizeCommand.CANCELLED_STATUS, process.waitFor());
+            for (String pid : started) assertFalse(Processes.alive(Long.parseLong(pid.trim())), pid + " still runs");
         } finally {
             process.destroyForcibly();
         }

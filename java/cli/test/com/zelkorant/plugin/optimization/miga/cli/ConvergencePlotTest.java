@@ -12,6 +12,8 @@ import java.util.List;
 import java.util.stream.Stream;
 import javax.imageio.ImageIO;
 import javax.xml.parsers.DocumentBuilderFactory;
+import org.jfree.chart.axis.ValueTick;
+import org.jfree.ui.RectangleEdge;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
@@ -66,5 +68,37 @@ class ConvergencePlotTest {
         assertNotNull(image, kind);
         assertEquals(640, image.getWidth());
         assertEquals(400, image.getHeight());
+    }
+
+    static Stream<Arguments> logRanges() {
+        return Stream.of(
+                Arguments.of(3.0, 40.0, List.of("3", "4", "5", "6", "7", "8", "9", "10", "20", "30", "40")),
+                Arguments.of(3.0, 250.0, List.of("5", "10", "20", "50", "100", "200")),
+                Arguments.of(2e-6, 30.0, List.of("1e-05", "0.0001", "0.001", "0.01", "0.1", "1", "10")));
+    }
+
+    /** A log axis over a decade or two labels more than its decades, in the report's number format. */
+    @ParameterizedTest
+    @MethodSource("logRanges")
+    void aLogAxisOverOneOrTwoDecadesLabelsMoreThanTheDecades(double lower, double upper, List<String> labels) {
+        ValueTicks.LogAxis axis = new ValueTicks.LogAxis("best value");
+        axis.setRange(lower, upper);
+        List<String> shown = new ArrayList<>();
+        for (Object tick : axis.refreshTicksVertical(null, null, RectangleEdge.LEFT)) {
+            String text = ((ValueTick) tick).getText();
+            if (!text.isEmpty()) shown.add(text);
+        }
+        assertEquals(labels, shown);
+    }
+
+    @ParameterizedTest(name = "{1}")
+    @MethodSource("charts")
+    void evaluationsOnTheXAxisAndTheTargetsLine(List<String> extra, String kind, String legend, @TempDir Path dir)
+            throws Exception {
+        String svg = Files.readString(draw(dir, "plot.svg", extra, "--x-axis", "evaluations", "--target", "0.0001"));
+        assertTrue(svg.contains(">evaluations<"), kind);
+        assertTrue(svg.contains(">target 0.0001<"), kind);
+        // 40 generations of 3 islands of 10 (the compared population of 20 goes further)
+        assertTrue(svg.contains(">1,200<") || svg.contains(">1200<") || svg.contains(">1000<"), kind);
     }
 }

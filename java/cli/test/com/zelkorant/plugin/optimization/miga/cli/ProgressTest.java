@@ -3,6 +3,8 @@ package com.zelkorant.plugin.optimization.miga.cli;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.zelkorant.plugin.optimization.miga.Generation;
+import java.time.Duration;
 import java.util.List;
 import org.junit.jupiter.api.Test;
 
@@ -33,13 +35,45 @@ class ProgressTest {
     }
 
     @Test
-    void theBarRedrawsOneLineWithTheRemainingTime() {
+    void theBarRedrawsOneLineThatFitsTheTerminal() {
         String out = run("--progress", "bar").out();
         String bar = out.split("\n")[1];
-        assertTrue(bar.startsWith("\rgeneration 1/20 ["), "the first generation is drawn at once: " + bar);
+        assertTrue(bar.startsWith("\rgeneration 1/20 "), "the first generation is drawn at once: " + bar);
         String last = bar.substring(bar.lastIndexOf('\r') + 1);
-        assertTrue(last.matches("generation 20/20 \\[=+\\] evaluations 600  best \\S+  .* evaluations/s  remaining 0s\\s*"),
-                last);
+        assertTrue(last.matches("generation 20/20 \\[=+\\] evaluations 600  best \\S+  .*remaining 0s\\s*"), last);
+        for (String drawn : bar.split("\r")) assertTrue(drawn.length() < Progress.columns(), drawn);
+    }
+
+    /** On a narrow terminal the bar gives way piece by piece, and never wraps. */
+    @Test
+    void theBarFitsEveryWidth() {
+        OptimizeCommand settings = new OptimizeCommand();
+        settings.generations = 2000;
+        settings.progressEvery = 10;
+        Generation g = new Generation(1234, 61_700_000, 1.5, 1.2345678e-7, new double[] {0}, Duration.ofSeconds(95),
+                new double[] {1.5});
+        String label = "run 12/30 population=100 seed 17";
+        for (int width = 10; width <= 200; width++) {
+            String bar = new Progress(Progress.Mode.BAR, System.out, label, settings, false, width).bar(g);
+            assertTrue(bar.length() < width, width + ": " + bar);
+            if (width > 80) assertTrue(bar.contains("generation 1234/2000") && bar.contains("best 1.23457e-07"), bar);
+            if (width >= 160) assertTrue(bar.contains("evaluations 61700000") && bar.contains("evaluations/s"), bar);
+        }
+    }
+
+    /** The width comes from $COLUMNS when the shell exports it. */
+    @Test
+    void aRealTerminalWidthIsRespected() throws Exception {
+        ProcessBuilder builder = Processes.cli("--generations", "30", "--islands", "2", "--population", "5",
+                "--progress", "bar");
+        builder.environment().put("COLUMNS", "60");
+        builder.redirectError(ProcessBuilder.Redirect.DISCARD);
+        Process process = builder.start();
+        String out = new String(process.getInputStream().readAllBytes(), java.nio.charset.StandardCharsets.UTF_8);
+        assertEquals(0, process.waitFor(), out);
+        String bar = out.split("\n")[1];
+        assertTrue(bar.contains("generation 30/30"), bar);
+        for (String drawn : bar.split("\r")) assertTrue(drawn.length() < 60, drawn.length() + ": " + drawn);
     }
 
     @Test
@@ -47,5 +81,20 @@ class ProgressTest {
         List<String> lines = run("--quiet").outLines();
         assertEquals(3, lines.size(), String.join("\n", lines));
         assertTrue(lines.get(0).startsWith("completed: 20 generations"), lines.get(0));
+    }
+
+    /** The JVM's own standard output under --quiet: the result alone, even where the elite is cut. */
+    @Test
+    void quietLeavesOnlyTheResultOnTheRealStandardOutput() throws Exception {
+        ProcessBuilder builder = Processes.cli("--quiet", "--generations", "3", "--islands", "2", "--population", "10",
+                "--elite", "30");
+        Process process = builder.start();
+        String out = new String(process.getInputStream().readAllBytes(), java.nio.charset.StandardCharsets.UTF_8);
+        String err = new String(process.getErrorStream().readAllBytes(), java.nio.charset.StandardCharsets.UTF_8);
+        assertEquals(0, process.waitFor(), out + err);
+        List<String> lines = List.of(out.split("\n"));
+        assertEquals(3, lines.size(), out);
+        assertTrue(lines.get(0).startsWith("completed: 3 generations") && lines.get(2).startsWith("best value "), out);
+        assertEquals("./run: --elite 30 is above half of --population 10: each island keeps an elite of 5\n", err);
     }
 }

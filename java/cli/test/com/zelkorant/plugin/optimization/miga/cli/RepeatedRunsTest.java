@@ -3,10 +3,13 @@ package com.zelkorant.plugin.optimization.miga.cli;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
 
 /** --runs and --compare: the per-seed results and the tables of their spread. */
 class RepeatedRunsTest {
@@ -62,5 +65,22 @@ class RepeatedRunsTest {
                     "population " + value + " compared and alone");
         }
         assertTrue(compared.get(3).startsWith("lowest median best value, with population="), compared.get(3));
+    }
+
+    /** Runs at once give the table and the files of runs one after another. */
+    @Test
+    void jobsGiveTheSameTablesAndFilesAsOneAtATime(@TempDir Path dir) throws Exception {
+        List<String> outputs = new ArrayList<>();
+        for (String jobs : List.of("1", "3")) {
+            Path csv = dir.resolve(jobs + ".csv");
+            Path json = dir.resolve(jobs + ".json");
+            Cli.Outcome outcome = run("--runs", "3", "--compare", "mutation=0.01,0.05", "--jobs", jobs, "--target", "40",
+                    "--csv", csv.toString(), "--json", json.toString());
+            String rows = Files.readString(csv).replaceAll("(?m)^((?:[^,]*,){4})[0-9.]+,", "$1");
+            String report = Files.readString(json).replaceAll("\"(elapsedSeconds|jobs)\": [0-9.E-]+", "");
+            outputs.add(outcome.out() + rows + report);
+        }
+        assertEquals(outputs.get(0), outputs.get(1));
+        assertTrue(outputs.get(0).contains("0.05,3,15,600,"), "the last run's last generation in the history");
     }
 }

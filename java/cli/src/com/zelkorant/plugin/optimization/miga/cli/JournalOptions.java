@@ -1,0 +1,64 @@
+package com.zelkorant.plugin.optimization.miga.cli;
+
+import com.zelkorant.plugin.optimization.miga.Optimizer;
+import com.zelkorant.plugin.optimization.miga.journal.Journal;
+import java.io.File;
+import java.io.PrintStream;
+import picocli.CommandLine.Model.CommandSpec;
+import picocli.CommandLine.Option;
+import picocli.CommandLine.ParameterException;
+import picocli.CommandLine.Spec;
+
+/** The run journal's options: where each run is kept and resumed from, and the evaluation cache. */
+final class JournalOptions {
+    @Spec(Spec.Target.MIXEE)
+    CommandSpec commandSpec;
+
+    @Option(names = "--journal", paramLabel = "FILE",
+            description = "Keep every run in the SQLite file FILE, generation by generation: the same command "
+                    + "after a crash, a kill or Ctrl-C resumes where it stopped, with the same results, and a "
+                    + "finished run is reported again without evaluating anything. One file holds any number of runs.")
+    File journal;
+
+    @Option(names = "--cache", description = "Evaluate each distinct design once per run; the results do not change.")
+    boolean cache;
+
+    /**
+     * Puts the options on a run's builder. The journal's label names the objective (the test
+     * function, or the program with its variables and failure mode), which the kit's key does not
+     * hold: another function on the same settings is another run, never a replay of this one.
+     */
+    void apply(Optimizer.Builder builder, OptimizeCommand settings) {
+        if (journal != null) {
+            String objective = settings.commandWords() == null ? "function " + settings.function.label()
+                    : "command " + settings.commandWords() + " variables " + settings.variableNames() + " on failure "
+                            + settings.onFailure;
+            builder.journal(journal.toPath(), "./run " + objective);
+        }
+        if (cache) builder.cacheEvaluations();
+    }
+
+    /**
+     * Says, in one line, when the journal already holds the run that {@code optimizer} makes.
+     *
+     * @throws ParameterException the file is not a journal that the run can use
+     */
+    void announce(Optimizer optimizer, PrintStream out, boolean quiet) {
+        if (journal == null) return;
+        Journal.Status status;
+        try {
+            status = Journal.status(journal.toPath(), optimizer.runKey());
+        } catch (IllegalArgumentException | IllegalStateException e) {
+            throw new ParameterException(commandSpec.commandLine(), "Invalid value for option '--journal': "
+                    + e.getMessage());
+        }
+        if (quiet || status.run() == 0 || status.recordedGenerations() == 0) return;
+        if (status.complete()) {
+            out.printf("run %d of %s (seed %d) is already complete: nothing to evaluate%n", status.run(), journal,
+                    optimizer.runKey().seed());
+        } else {
+            out.printf("resuming run %d of %s (seed %d) at generation %d of %d%n", status.run(), journal,
+                    optimizer.runKey().seed(), status.recordedGenerations() + 1, status.generations());
+        }
+    }
+}

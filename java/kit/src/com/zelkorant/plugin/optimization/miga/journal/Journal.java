@@ -1,0 +1,317 @@
+package com.zelkorant.plugin.optimization.miga.journal;
+
+import com.zelkorant.plugin.optimization.miga.OptimizationException;
+import com.zelkorant.plugin.optimization.miga.RunRecord;
+import java.io.IOException;
+import java.nio.ByteBuffer;
+import java.nio.ByteOrder;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.sql.Connection;
+import java.sql.PreparedStatement;
+import java.sql.ResultSet;
+import java.sql.SQLException;
+import java.time.Instant;
+import java.util.zip.CRC32;
+
+/**
+ * One run's record in a journal file (see {@link JournalFile} for the schema): the run's row,
+ * found by its key or added, locked against a second process running the same key, its
+ * recorded generations answered back and each new one committed in one transaction.
+ */
+public final class Journal implements RunRecord {
+
+    /**
+     * What a journal holds of one run.
+     *
+     * @param run                  the run's id in the file, 0 when the file does not hold it
+     * @param recordedGenerations  generations committed
+     * @param generations          generations of the complete run
+     */
+    public record Status(long run, int recordedGenerations, int generations) {
+        /** True when every generation is recorded: the run evaluates nothing. */
+        public boolean complete() {
+            return recordedGenerations >= generations;
+        }
+    }
+
+    private final Path file;
+    private final Connection connection;
+    private final long run;
+    private final int recorded;
+    private final int designCount;
+    private final int variableCount;
+    private final PreparedStatement readGeneration;
+    private final PreparedStatement readDesigns;
+    private final PreparedStatement insertGeneration;
+    private final PreparedStatement insertDesign;
+    private boolean closed;
+
+    private Journal(Path file, Connection connection, long run, int recorded, RunRecord.Key key) throws SQLException {
+        this.file = file;
+        this.connection = connection;
+        this.run = run;
+        this.recorded = recorded;
+        this.designCount = key.designsPerGeneration();
+        this.variableCount = key.variableCount();
+        readGeneration = connection.prepareStatement("SELECT designs, checksum FROM generations WHERE run = ? AND number = ?");
+        readDesigns = connection.prepareStatement(
+                "SELECT design, variables, value_bits FROM designs WHERE run = ? AND generation = ? ORDER BY design");
+        insertGeneration = connection.prepareStatement(
+                "INSERT INTO generations (run, number, designs, checksum, committed) VALUES (?, ?, ?, ?, ?)");
+        insertDesign = connection.prepareStatement(
+                "INSERT INTO designs (run, generation, design, variables, value_bits, value) VALUES (?, ?, ?, ?, ?, ?)");
+    }
+
+    /**
+     * Opens the run {@code key} in the journal {@code file}, creating the file or the run when
+     * missing, and holds it until {@link #close()}.
+     *
+     * @throws IllegalArgumentException the file is not a journal this kit can use
+     * @throws OptimizationException    another process (or run) has this key open, or the file
+     *                                  could not be written
+     */
+    public static Journal open(Path file, RunRecord.Key key) {
+        Connection connection = JournalFile.open(file);
+        long run = 0;
+        boolean ok = false;
+        try {
+            run = findOrAdd(connection, key);
+            if (!RunLocks.acquire(file, run)) {
+                long held = run;
+                run = 0;
+                throw new OptimizationException("journal " + file + ": run " + held
+                        + " (the same key) is in use by another run, in this process or another one", null);
+            }
+            Journal journal = new Journal(file, connection, run, recordedGenerations(file, connection, run), key);
+            ok = true;
+            return journal;
+        } catch (SQLException e) {
+            throw JournalFile.problem(file, e);
+        } catch (IOException e) {
+            throw new OptimizationException("journal " + file + ": its lock file cannot be used: " + e.getMessage(), e);
+        } finally {
+            if (!ok) {
+                if (run != 0) release(file, run);
+                JournalFile.close(connection);
+            }
+        }
+    }
+
+    /**
+     * What {@code file} holds of the run {@code key}, read without writing anything and
+     * without taking the run.
+     *
+     * @throws IllegalArgumentException the file is not a journal this kit can use
+     */
+    public static Status status(Path file, RunRecord.Key key) {
+        if (!Files.exists(file)) return new Status(0, 0, key.generations());
+        Connection connection = JournalFile.open(file);
+        try {
+            long run = find(connection, key);
+            return new Status(run, run == 0 ? 0 : recordedGenerations(file, connection, run), key.generations());
+        } catch (SQLException e) {
+            throw JournalFile.problem(file, e);
+        } finally {
+            JournalFile.close(connection);
+        }
+    }
+
+    /** The file of this journal. */
+    public Path file() {
+        return file;
+    }
+
+    /** The run's id in the file. */
+    public long run() {
+        return run;
+    }
+
+    @Override
+    public int recordedGenerations() {
+        return recorded;
+    }
+
+    @Override
+    public double[] replay(int number, double[] designs) {
+        if (number > recorded) return null;
+        double[] values = new double[designCount];
+        CRC32 checksum = new CRC32();
+        ByteBuffer valueBytes = ByteBuffer.allocate(Long.BYTES).order(ByteOrder.LITTLE_ENDIAN);
+        try {
+            readGeneration.setLong(1, run);
+            readGeneration.setInt(2, number);
+            long expectedChecksum;
+            try (ResultSet row = readGeneration.executeQuery()) {
+                if (!row.next() || row.getInt(1) != designCount)
+                    throw corrupted("generation " + number + " is missing or holds the wrong number of designs");
+                expectedChecksum = row.getLong(2);
+            }
+            readDesigns.setLong(1, run);
+            readDesigns.setInt(2, number);
+            int count = 0;
+            try (ResultSet rows = readDesigns.executeQuery()) {
+                while (rows.next()) {
+                    int design = rows.getInt(1);
+                    byte[] variables = rows.getBytes(2);
+                    long bits = rows.getLong(3);
+                    if (design != count || count >= designCount || variables == null
+                            || variables.length != variableCount * Double.BYTES)
+                        throw corrupted("design " + design + " of generation " + number + " is malformed");
+                    checkDesign(number, design, variables, designs);
+                    checksum.update(variables);
+                    checksum.update(valueBytes.clear().putLong(bits).array());
+                    values[design] = Double.longBitsToDouble(bits);
+                    count++;
+                }
+            }
+            if (count != designCount) throw corrupted("generation " + number + " holds " + count + " designs of " + designCount);
+            if (checksum.getValue() != expectedChecksum) throw corrupted("generation " + number + " fails its checksum");
+            return values;
+        } catch (SQLException e) {
+            throw new OptimizationException("journal " + file + ": generation " + number + " cannot be read: "
+                    + e.getMessage(), e);
+        }
+    }
+
+    @Override
+    public void commit(int number, double[] designs, double[] values) {
+        if (number <= recorded) return;
+        CRC32 checksum = new CRC32();
+        ByteBuffer variables = ByteBuffer.allocate(variableCount * Double.BYTES).order(ByteOrder.LITTLE_ENDIAN);
+        ByteBuffer valueBytes = ByteBuffer.allocate(Long.BYTES).order(ByteOrder.LITTLE_ENDIAN);
+        boolean done = false;
+        try {
+            JournalFile.execute(connection, "BEGIN IMMEDIATE");
+            for (int i = 0; i < designCount; i++) {
+                variables.clear();
+                for (int v = 0; v < variableCount; v++)
+                    variables.putLong(Double.doubleToRawLongBits(designs[i * variableCount + v]));
+                byte[] bytes = variables.array().clone();
+                long bits = Double.doubleToRawLongBits(values[i]);
+                checksum.update(bytes);
+                checksum.update(valueBytes.clear().putLong(bits).array());
+                insertDesign.setLong(1, run);
+                insertDesign.setInt(2, number);
+                insertDesign.setInt(3, i);
+                insertDesign.setBytes(4, bytes);
+                insertDesign.setLong(5, bits);
+                if (Double.isNaN(values[i])) insertDesign.setNull(6, java.sql.Types.REAL);
+                else insertDesign.setDouble(6, values[i]);
+                insertDesign.addBatch();
+            }
+            insertGeneration.setLong(1, run);
+            insertGeneration.setInt(2, number);
+            insertGeneration.setInt(3, designCount);
+            insertGeneration.setLong(4, checksum.getValue());
+            insertGeneration.setString(5, Instant.now().toString());
+            insertGeneration.executeUpdate();
+            insertDesign.executeBatch();
+            JournalFile.execute(connection, "COMMIT");
+            done = true;
+        } catch (SQLException e) {
+            throw new OptimizationException("journal " + file + ": generation " + number + " could not be recorded: "
+                    + e.getMessage(), e);
+        } finally {
+            if (!done) {
+                try {
+                    insertDesign.clearBatch();
+                } catch (SQLException ignored) {
+                    // The statement failed with the transaction; it is rolled back below.
+                }
+                JournalFile.rollback(connection);
+            }
+        }
+    }
+
+    @Override
+    public void close() {
+        if (closed) return;
+        closed = true;
+        JournalFile.close(connection);
+        release(file, run);
+    }
+
+    private void checkDesign(int number, int design, byte[] recordedBytes, double[] designs) {
+        ByteBuffer recordedDesign = ByteBuffer.wrap(recordedBytes).order(ByteOrder.LITTLE_ENDIAN);
+        for (int v = 0; v < variableCount; v++) {
+            long bits = recordedDesign.getLong();
+            double now = designs[design * variableCount + v];
+            if (bits != Double.doubleToRawLongBits(now))
+                throw new OptimizationException("journal " + file + " does not match this run: design " + design
+                        + " of generation " + number + " has variable " + v + " = " + Double.longBitsToDouble(bits)
+                        + " in the journal but " + now + " in this run (another kit version, or a changed problem?)",
+                        null);
+        }
+    }
+
+    private OptimizationException corrupted(String what) {
+        return new OptimizationException("journal " + file + " is corrupted: run " + run + ": " + what, null);
+    }
+
+    private static long find(Connection connection, RunRecord.Key key) throws SQLException {
+        try (PreparedStatement statement = connection.prepareStatement("SELECT id FROM runs WHERE key = ?")) {
+            statement.setString(1, key.text());
+            try (ResultSet row = statement.executeQuery()) {
+                return row.next() ? row.getLong(1) : 0;
+            }
+        }
+    }
+
+    private static long findOrAdd(Connection connection, RunRecord.Key key) throws SQLException {
+        long run = find(connection, key);
+        if (run != 0) return run;
+        JournalFile.execute(connection, "BEGIN IMMEDIATE");
+        boolean done = false;
+        try {
+            run = find(connection, key);
+            if (run == 0) {
+                try (PreparedStatement insert = connection.prepareStatement("INSERT INTO runs (key, label, goal, problem,"
+                        + " settings, seed, generations, designs_per_generation, variables, created)"
+                        + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) {
+                    insert.setString(1, key.text());
+                    insert.setString(2, key.label());
+                    insert.setString(3, key.goal());
+                    insert.setString(4, key.problem());
+                    insert.setString(5, key.settings());
+                    insert.setLong(6, key.seed());
+                    insert.setInt(7, key.generations());
+                    insert.setInt(8, key.designsPerGeneration());
+                    insert.setInt(9, key.variableCount());
+                    insert.setString(10, Instant.now().toString());
+                    insert.executeUpdate();
+                }
+                run = find(connection, key);
+            }
+            JournalFile.execute(connection, "COMMIT");
+            done = true;
+            return run;
+        } finally {
+            if (!done) JournalFile.rollback(connection);
+        }
+    }
+
+    /** Generations committed for {@code run}, which must be 1, 2, ... without a gap. */
+    private static int recordedGenerations(Path file, Connection connection, long run) throws SQLException {
+        try (PreparedStatement statement = connection.prepareStatement(
+                "SELECT count(*), coalesce(max(number), 0), coalesce(min(number), 1) FROM generations WHERE run = ?")) {
+            statement.setLong(1, run);
+            try (ResultSet row = statement.executeQuery()) {
+                row.next();
+                int count = row.getInt(1);
+                if (row.getInt(2) != count || row.getInt(3) != 1)
+                    throw new IllegalArgumentException("journal " + file + " is corrupted: run " + run + " holds "
+                            + count + " generations numbered " + row.getInt(3) + " to " + row.getInt(2));
+                return count;
+            }
+        }
+    }
+
+    private static void release(Path file, long run) {
+        try {
+            RunLocks.release(file, run);
+        } catch (IOException ignored) {
+            // The lock file could not be closed; the process's exit drops the lock in any case.
+        }
+    }
+}

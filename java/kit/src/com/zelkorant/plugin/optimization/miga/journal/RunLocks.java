@@ -1,0 +1,76 @@
+package com.zelkorant.plugin.optimization.miga.journal;
+
+import java.io.IOException;
+import java.nio.channels.FileChannel;
+import java.nio.channels.FileLock;
+import java.nio.channels.OverlappingFileLockException;
+import java.nio.file.Path;
+import java.nio.file.StandardOpenOption;
+import java.util.HashMap;
+import java.util.Map;
+
+/**
+ * Which process runs which run of a journal: one byte of the journal's lock file per run,
+ * locked by the process that runs it. The operating system drops the locks of a process that
+ * dies, however it dies, so a killed run can be resumed at once while a live one cannot be run
+ * twice. One channel per lock file and process, since closing any channel of a file drops all
+ * of the process's locks on it.
+ */
+final class RunLocks {
+    private static final class Holder {
+        final FileChannel channel;
+        final Map<Long, FileLock> locks = new HashMap<>();
+
+        Holder(FileChannel channel) {
+            this.channel = channel;
+        }
+    }
+
+    private static final Map<Path, Holder> HOLDERS = new HashMap<>();
+
+    private RunLocks() {}
+
+    /** The lock file beside a journal. */
+    static Path lockFile(Path journal) {
+        return journal.resolveSibling(journal.getFileName() + "-lock");
+    }
+
+    /** Locks run {@code run} of the journal; false when a process (this one included) holds it. */
+    static synchronized boolean acquire(Path journal, long run) throws IOException {
+        Path path = lockFile(journal).toAbsolutePath().normalize();
+        Holder holder = HOLDERS.get(path);
+        if (holder == null) {
+            holder = new Holder(FileChannel.open(path, StandardOpenOption.CREATE, StandardOpenOption.WRITE));
+            HOLDERS.put(path, holder);
+        }
+        if (holder.locks.containsKey(run)) return false;
+        FileLock lock;
+        try {
+            lock = holder.channel.tryLock(run, 1, false);
+        } catch (OverlappingFileLockException held) {
+            lock = null;
+        }
+        if (lock == null) {
+            closeIfUnused(path, holder);
+            return false;
+        }
+        holder.locks.put(run, lock);
+        return true;
+    }
+
+    /** Unlocks run {@code run} of the journal. */
+    static synchronized void release(Path journal, long run) throws IOException {
+        Path path = lockFile(journal).toAbsolutePath().normalize();
+        Holder holder = HOLDERS.get(path);
+        if (holder == null) return;
+        FileLock lock = holder.locks.remove(run);
+        if (lock != null) lock.release();
+        closeIfUnused(path, holder);
+    }
+
+    private static void closeIfUnused(Path path, Holder holder) throws IOException {
+        if (!holder.locks.isEmpty()) return;
+        HOLDERS.remove(path);
+        holder.channel.close();
+    }
+}

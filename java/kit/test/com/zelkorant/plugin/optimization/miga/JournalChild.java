@@ -1,0 +1,78 @@
+package com.zelkorant.plugin.optimization.miga;
+
+import java.io.FileOutputStream;
+import java.io.IOException;
+import java.io.UncheckedIOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Path;
+
+/**
+ * The child JVM of the journal's kill tests: runs {@link Runs#small} with a journal and, when
+ * asked, stops at one point of the run, says so on standard output and waits to be killed.
+ * Every call of the objective appends one byte to a side file first, so that the parent can
+ * count the calls of all the processes that ran.
+ *
+ * <p>Arguments: journal file, side file, parallelism, and a kill point: {@code none},
+ * {@code evaluating G} (at the 40th of generation G's 80 designs), {@code committed G} (in the listener
+ * of generation G, after its commit) or {@code replaying G} (in the listener of replayed
+ * generation G). The last line printed is the run's fingerprint and CSV without the times.
+ */
+public final class JournalChild {
+    private JournalChild() {}
+
+    public static void main(String[] args) throws Exception {
+        Path journal = Path.of(args[0]);
+        FileOutputStream calls = new FileOutputStream(args[1], true);
+        int parallelism = Integer.parseInt(args[2]);
+        String point = args[3];
+        int at = args.length > 4 ? Integer.parseInt(args[4]) : 0;
+        String label = args.length > 5 ? args[5] : "child";
+        int[] generation = {1};
+        java.util.concurrent.atomic.AtomicInteger inGeneration = new java.util.concurrent.atomic.AtomicInteger();
+        Object lock = new Object();
+        DesignObjective objective = x -> {
+            synchronized (lock) {
+                try {
+                    calls.write('.');
+                } catch (IOException e) {
+                    throw new UncheckedIOException(e);
+                }
+            }
+            if (point.equals("evaluating") && generation[0] == at && inGeneration.incrementAndGet() == 40) waitToBeKilled();
+            return Runs.shiftedSphere(x);
+        };
+        Optimizer.Builder builder = Runs.small(objective).journal(journal, label).parallelism(parallelism);
+        builder.listener(g -> {
+            if (point.equals("committed") && g.number() == at) waitToBeKilled();
+            if (point.equals("replaying") && g.number() == at) waitToBeKilled();
+            generation[0] = g.number() + 1;
+            System.out.println("generation " + g.number());
+            inGeneration.set(0);
+        });
+        Result result = builder.run();
+        System.out.println("calls " + result.objectiveCalls() + " journal " + result.journalGenerations());
+        System.out.println(line(result));
+    }
+
+    /** A run's result and CSV without their times, on one line. */
+    static String line(Result result) {
+        return Runs.fingerprint(result).replace('\n', '|') + withoutTimes(result.historyCsv());
+    }
+
+    static String withoutTimes(String csv) {
+        StringBuilder text = new StringBuilder();
+        for (String line : csv.split("\n")) text.append(line, 0, line.lastIndexOf(',')).append('|');
+        return text.toString();
+    }
+
+    private static void waitToBeKilled() {
+        System.out.println("KILL ME");
+        System.out.flush();
+        try {
+            Thread.sleep(Long.MAX_VALUE);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+        System.exit(3);
+    }
+}

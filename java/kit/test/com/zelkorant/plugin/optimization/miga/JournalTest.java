@@ -1,0 +1,164 @@
+package com.zelkorant.plugin.optimization.miga;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.io.RandomAccessFile;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.concurrent.atomic.AtomicLong;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
+
+/** The journal in one process: bad files, replayed values kept exactly, and the evaluation cache. */
+class JournalTest {
+    @TempDir
+    Path dir;
+
+    /** Counts its calls; NaN and an infinity for some designs, so that the journal must keep them exactly. */
+    private static DesignObjective counting(AtomicLong calls) {
+        return x -> {
+            calls.incrementAndGet();
+            if (x[0] > 1.5) return Double.NaN;
+            if (x[1] > 1.5) return Double.POSITIVE_INFINITY;
+            return Runs.shiftedSphere(x);
+        };
+    }
+
+    /** A complete journal of the small run, its WAL folded into the file so that the file is all there is. */
+    private Path recordedRun(String name) throws Exception {
+        Path file = dir.resolve(name);
+        Runs.small(counting(new AtomicLong())).journal(file).run();
+        JournalFiles.update(file, "PRAGMA wal_checkpoint(TRUNCATE)");
+        return file;
+    }
+
+    @Test
+    void aRecordedRunIsAnsweredFromTheJournalBitForBit() throws Exception {
+        AtomicLong calls = new AtomicLong();
+        Result plain = Runs.small(counting(calls)).run();
+        Path file = dir.resolve("runs.db");
+        Result first = Runs.small(counting(calls)).journal(file).run();
+        calls.set(0);
+        Result again = Runs.small(counting(calls)).journal(file).run();
+        assertEquals(Runs.fingerprint(plain), Runs.fingerprint(first));
+        assertEquals(Runs.fingerprint(plain), Runs.fingerprint(again));
+        try (var c = JournalFiles.connect(file)) {
+            long nan = Double.doubleToRawLongBits(Double.NaN);
+            long infinity = Double.doubleToRawLongBits(Double.POSITIVE_INFINITY);
+            assertFalse(JournalFiles.single(c, "SELECT count(*) FROM designs WHERE value_bits = " + nan).equals("0"));
+            assertFalse(JournalFiles.single(c, "SELECT count(*) FROM designs WHERE value_bits = " + infinity).equals("0"));
+        }
+        assertEquals(0, calls.get(), "a complete run evaluates nothing");
+        assertEquals(15, again.journalGenerations());
+        assertEquals(0, again.objectiveCalls());
+        assertEquals(first.evaluations(), again.evaluations());
+        // Another label, goal or seed is another run in the same file.
+        Runs.small(counting(calls)).journal(file, "simulator 2.1").run();
+        Runs.small(Optimizer.maximizing(Runs.PROBLEM, counting(calls))).journal(file).run();
+        assertEquals(2 * 15 * 80, calls.get());
+        JournalFiles.assertIntact(file, 3, 15);
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @CsvSource(delimiter = ';', value = {
+        "text file; is not a run journal: not an SQLite database",
+        "other SQLite database; is not a run journal: an SQLite database without the journal's mark",
+        "newer schema version; has schema version 2, written by a newer ozv-miga",
+        "truncated; is corrupted",
+        "corrupted page; is corrupted",
+        "corrupted value; is corrupted: run 1: generation 4 fails its checksum",
+        "recorded designs differ; does not match this run: design 5 of generation 3 has variable 0",
+    })
+    void aBadJournalFailsBeforeAnyEvaluationAndIsNotWritten(String bad, String message) throws Exception {
+        Path file = dir.resolve("bad.db");
+        switch (bad) {
+            case "text file" -> Files.writeString(file, "generation,best\n1,0.5\n");
+            case "other SQLite database" -> JournalFiles.update(file, "CREATE TABLE notes (text TEXT)");
+            case "newer schema version" -> {
+                Files.move(recordedRun("v.db"), file);
+                JournalFiles.update(file, "PRAGMA user_version = 2");
+            }
+            case "truncated" -> {
+                Path whole = recordedRun("whole.db");
+                byte[] bytes = Files.readAllBytes(whole);
+                Files.write(file, java.util.Arrays.copyOf(bytes, bytes.length / 2));
+            }
+            case "corrupted page" -> {
+                Files.move(recordedRun("p.db"), file);
+                overwrite(file, 4096 * 3, new byte[64]);
+            }
+            case "corrupted value" -> {
+                Files.move(recordedRun("c.db"), file);
+                JournalFiles.update(file, "UPDATE designs SET value_bits = value_bits + 1 WHERE generation = 4 AND design = 9");
+            }
+            case "recorded designs differ" -> {
+                Files.move(recordedRun("d.db"), file);
+                JournalFiles.update(file, "UPDATE designs SET variables = zeroblob(32) WHERE generation = 3 AND design = 5");
+            }
+            default -> throw new IllegalArgumentException(bad);
+        }
+        byte[] before = Files.readAllBytes(file);
+        AtomicLong calls = new AtomicLong();
+        RuntimeException failure = assertThrows(RuntimeException.class,
+                () -> Runs.small(counting(calls)).journal(file).run());
+        assertTrue(failure instanceof IllegalArgumentException || failure instanceof OptimizationException,
+                failure.toString());
+        assertTrue(failure.getMessage().contains(file.toString()) && failure.getMessage().contains(message),
+                failure.getMessage());
+        assertEquals(0, calls.get(), "nothing was evaluated");
+        assertArrayEquals(before, Files.readAllBytes(file), "the file was not written");
+    }
+
+    @Test
+    void theCacheEvaluatesEachDistinctDesignOnceAndChangesNoResult() throws Exception {
+        AtomicLong calls = new AtomicLong();
+        Result plain = Runs.small(counting(calls)).run();
+        calls.set(0);
+        Result cached = Runs.small(counting(calls)).cacheEvaluations().run();
+        assertEquals(Runs.fingerprint(plain), Runs.fingerprint(cached));
+        assertEquals(calls.get(), cached.objectiveCalls());
+        assertTrue(cached.objectiveCalls() < cached.evaluations(), cached.toString());
+        assertEquals(plain.evaluations(), plain.objectiveCalls());
+
+        // A batch objective receives only the designs that need a value, each once.
+        AtomicLong batchDesigns = new AtomicLong();
+        Result batch = Runs.small(Optimizer.minimizingBatch(Runs.PROBLEM, designs -> {
+            double[] values = new double[designs.count()];
+            java.util.Set<String> seen = new java.util.HashSet<>();
+            for (int i = 0; i < values.length; i++) {
+                double[] x = designs.copy(i);
+                assertTrue(seen.add(java.util.Arrays.toString(x)), "a design sent twice in one batch");
+                values[i] = counting(batchDesigns).evaluate(x);
+            }
+            return values;
+        })).cacheEvaluations().run();
+        assertEquals(Runs.fingerprint(plain), Runs.fingerprint(batch));
+        assertEquals(cached.objectiveCalls(), batchDesigns.get());
+
+        // With a journal, the designs it holds for the key are known to the cache of the resumed run.
+        Path file = dir.resolve("cache.db");
+        Runs.small(counting(calls)).generations(15).journal(file).run();
+        JournalFiles.update(file, "DELETE FROM designs WHERE generation > 10");
+        JournalFiles.update(file, "DELETE FROM generations WHERE number > 10");
+        calls.set(0);
+        Result resumed = Runs.small(counting(calls)).cacheEvaluations().journal(file).run();
+        assertEquals(Runs.fingerprint(plain), Runs.fingerprint(resumed));
+        assertEquals(10, resumed.journalGenerations());
+        assertTrue(calls.get() < 5 * 80, "calls after the journal's generations: " + calls.get());
+        assertFalse(calls.get() == 0);
+    }
+
+    private static void overwrite(Path file, long offset, byte[] bytes) throws Exception {
+        try (RandomAccessFile f = new RandomAccessFile(file.toFile(), "rw")) {
+            f.seek(offset);
+            f.write(bytes);
+        }
+    }
+
+}
