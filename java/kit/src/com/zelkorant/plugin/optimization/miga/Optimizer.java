@@ -174,6 +174,8 @@ public final class Optimizer {
     /**
      * What identifies this run in a journal: the problem, the goal, every library setting, the
      * seed and the journal's label. Runs with equal keys make the same designs.
+     *
+     * @return the key
      */
     public RunRecord.Key runKey() {
         String settings = "islands=" + islands + ", populationSize=" + populationSize + ", generations=" + generations
@@ -184,7 +186,11 @@ public final class Optimizer {
                 islands * populationSize, problem.variableCount());
     }
 
-    /** The journal's file, or null when the run keeps no journal. */
+    /**
+     * The journal's file.
+     *
+     * @return the file, or null when the run keeps no journal
+     */
     public Path journalFile() {
         return journalFile;
     }
@@ -395,6 +401,10 @@ public final class Optimizer {
          * a few hundred generations; use it only for a stream of one's own, since
          * {@code random(new SplitMix64(seed)::nextDouble)} gives the very run of
          * {@link #seed}, more slowly.
+         *
+         * @param random the source of the run's random numbers
+         * @return this builder
+         * @throws IllegalArgumentException if {@code random} is null
          */
         public Builder random(DoubleSupplier random) {
             if (random == null) throw new IllegalArgumentException("random must not be null");

@@ -34,6 +34,8 @@ public record Result(double[] bestDesign, double bestValue, int generations, lon
      * @param elapsed      time of the whole run
      * @param stopReason   why the run ended
      * @param history      one entry per evaluated generation, in order
+     * @param journalGenerations  generations answered from the run's journal
+     * @param objectiveCalls  designs handed to the objective in this process
      */
     public Result {
         bestDesign = bestDesign == null ? null : bestDesign.clone();
