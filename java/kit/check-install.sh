@@ -21,5 +21,13 @@ for file in lib/libozv-miga.so share/java/ozv-miga.jar share/java/ozv-miga-sourc
     fi
 done
 "$java" "$(dirname "$0")/check/ArtifactCheck.java" "$prefix/share/java" "$@"
+# On the module path the jar is the automatic module its manifest names.
+module=$4
+"$java" --module-path "$prefix/share/java/ozv-miga.jar" --describe-module "$module" > "$prefix/module.txt"
+grep -q "^$module .* automatic$" "$prefix/module.txt" || {
+    echo "check-install.sh: the jar is not the automatic module $module" >&2
+    cat "$prefix/module.txt" >&2
+    exit 1
+}
 "$(dirname "$0")/run-example.sh" "$javac" "$java" "$prefix/share/java/ozv-miga.jar" "$source" "$expected" \
     -Dozv.miga.library="$prefix/lib/libozv-miga.so"
