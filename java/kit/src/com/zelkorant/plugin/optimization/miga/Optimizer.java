@@ -181,7 +181,9 @@ public final class Optimizer {
         String settings = "islands=" + islands + ", populationSize=" + populationSize + ", generations=" + generations
                 + ", crossoverRate=" + crossoverRate + ", mutationRate=" + mutationRate + ", migrationRate="
                 + migrationRate + ", migrationInterval=" + migrationInterval + ", eliteSize=" + eliteSize
-                + ", relativeTournamentSize=" + relativeTournamentSize;
+                + ", relativeTournamentSize=" + relativeTournamentSize
+                // A stream of the caller's is not the seed's, even when it draws the same numbers.
+                + (random == null ? "" : ", random=the caller's supplier");
         return new RunRecord.Key(goal.name(), problem.toString(), settings, seed, journalLabel, generations,
                 islands * populationSize, problem.variableCount());
     }

@@ -62,6 +62,7 @@ class JournalKillTest {
         int replayed = Integer.parseInt(summary[3]);
         assertTrue(replayed > 0 && replayed < GENERATIONS, "generations replayed: " + replayed);
         assertEquals((long) (GENERATIONS - replayed) * DESIGNS, Long.parseLong(summary[1]));
+        JournalFiles.assertIntact(journal, 1, GENERATIONS);
     }
 
     @Test
@@ -91,6 +92,34 @@ class JournalKillTest {
         List<String> lines = finish(start(journal, calls, 1, "none", "0", "c"));
         assertEquals(expected, lines.get(lines.size() - 1));
         JournalFiles.assertIntact(journal, 4, GENERATIONS);
+    }
+
+    @Test
+    void runsInOneProcessShareTheFileAndKeepTheirHoldAgainstOthers() throws Exception {
+        Path file = dir.resolve("one-process.db");
+        // The same file by another name, through a link to its directory.
+        Path alias = Files.createSymbolicLink(dir.resolve("link"), dir).resolve("one-process.db");
+        Path calls = dir.resolve("calls");
+        List<String> seen = new ArrayList<>();
+        Result outer = Runs.small(Runs::shiftedSphere).journal(file, "a").listener(g -> {
+            try {
+                // Another key runs to its end on the same file and lets it go ...
+                if (g.number() == 3) seen.add(JournalChild.line(Runs.small(Runs::shiftedSphere).journal(alias, "b").run()));
+                // ... and this run's key is still held, against another process too.
+                if (g.number() == 5) {
+                    Process other = start(alias, calls, 1, "none", "0", "a");
+                    other.getInputStream().readAllBytes();
+                    assertTrue(other.waitFor(60, TimeUnit.SECONDS));
+                    seen.add(other.exitValue() + " " + Files.readString(dir.resolve("child-a.err")));
+                }
+            } catch (Exception e) {
+                throw new IllegalStateException(e);
+            }
+        }).run();
+        assertEquals(JournalChild.line(outer), seen.get(0));
+        assertTrue(seen.get(1).startsWith("1 ") && seen.get(1).contains("is in use"), seen.get(1));
+        assertEquals(0, Files.size(calls), "the refused process evaluated nothing");
+        JournalFiles.assertIntact(file, 2, GENERATIONS);
     }
 
     private Process start(Path journal, Path calls, int parallelism, String point, String at, String label)

@@ -58,11 +58,19 @@ class JournalTest {
         assertEquals(15, again.journalGenerations());
         assertEquals(0, again.objectiveCalls());
         assertEquals(first.evaluations(), again.evaluations());
-        // Another label, goal or seed is another run in the same file.
+        // Another label, goal, seed or random stream is another run in the same file.
         Runs.small(counting(calls)).journal(file, "simulator 2.1").run();
         Runs.small(Optimizer.maximizing(Runs.PROBLEM, counting(calls))).journal(file).run();
-        assertEquals(2 * 15 * 80, calls.get());
-        JournalFiles.assertIntact(file, 3, 15);
+        Runs.small(counting(calls)).seed(2).journal(file).run();
+        Result supplied = Runs.small(counting(calls)).random(new SplitMix64(1)::nextDouble).journal(file).run();
+        assertEquals(Runs.fingerprint(plain), Runs.fingerprint(supplied));
+        assertEquals(4 * 15 * 80, calls.get());
+        // The journal answers on the caller's stream as on the seed's.
+        Result suppliedAgain = Runs.small(counting(calls)).random(new SplitMix64(1)::nextDouble).journal(file).run();
+        assertEquals(Runs.fingerprint(plain), Runs.fingerprint(suppliedAgain));
+        assertEquals(15, suppliedAgain.journalGenerations());
+        assertEquals(4 * 15 * 80, calls.get());
+        JournalFiles.assertIntact(file, 5, 15);
     }
 
     @ParameterizedTest(name = "{0}")

@@ -12,7 +12,9 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
+import java.util.Set;
 import java.util.StringJoiner;
+import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.regex.Matcher;
@@ -29,14 +31,15 @@ import java.util.regex.Pattern;
  *
  * <p>A program that exits with a status other than 0, prints no number or outlives the
  * timeout fails the run with a {@link Failure}, or gives NaN when failures are recorded as
- * NaN. A program that outlives the timeout, or runs when the stop signal stops, is killed
- * with the processes it started.
+ * NaN. A program that outlives the timeout, or still runs when the stop signal stops or
+ * another's failure ends the run, is killed with the processes it started.
  */
 final class CommandObjective implements DesignObjective {
     /** Lines of the program's standard error that a failure quotes. */
     static final int STDERR_LINES = 5;
     private static final int QUOTED_FAILURES = 3;
     private static final long POLL_MILLIS = 20;
+    private static final int SIGINT = 2;
     private static final Pattern PLACEHOLDER = Pattern.compile("\\{([A-Za-z_][A-Za-z0-9_]*)\\}");
 
     /** A failed evaluation: a one-line summary and the last lines of the program's standard error. */
@@ -57,6 +60,8 @@ final class CommandObjective implements DesignObjective {
     private final StopSignal stop;
     private final PrintStream err;
     private final AtomicInteger failures;
+    /** Set by the first failure that ends the run: the programs still under way are ended then. */
+    private volatile boolean abandoned;
 
     /**
      * @param words   the program and its arguments, with placeholders
@@ -152,11 +157,14 @@ final class CommandObjective implements DesignObjective {
 
     @Override
     public double evaluate(double[] design) {
-        if (stop.isStopped()) return Double.NaN;
+        if (stop.isStopped() || abandoned) return Double.NaN;
         try {
             return run(design);
         } catch (Failure failure) {
-            if (!failureIsNaN) throw failure;
+            if (!failureIsNaN) {
+                abandoned = true;
+                throw failure;
+            }
             int n = failures.incrementAndGet();
             if (n <= QUOTED_FAILURES) {
                 err.println("./run: recorded as NaN: " + failure.getMessage());
@@ -177,18 +185,26 @@ final class CommandObjective implements DesignObjective {
             output = Files.createTempFile("ozv-miga-value", ".txt");
             errors = Files.createTempFile("ozv-miga-stderr", ".txt");
             Files.writeString(input, all(design) + "\n", StandardCharsets.US_ASCII);
-            ProcessBuilder builder = new ProcessBuilder(arguments(design))
+            if (!startable(words.get(0)))
+                throw new Failure("cannot start " + words.get(0) + " for " + describe(design)
+                        + ": no such executable file", List.of());
+            List<String> argv = new ArrayList<>(arguments(design));
+            // In a session of its own the program and what it starts stay out of the terminal's
+            // Ctrl-C, so that they are still there to be ended, all of them, when the run stops.
+            if (SETSID != null) argv.add(0, SETSID);
+            ProcessBuilder builder = new ProcessBuilder(argv)
                     .redirectInput(input.toFile()).redirectOutput(output.toFile()).redirectError(errors.toFile());
             builder.environment().putAll(environment(design));
             try {
                 process = builder.start();
+                RUNNING.add(process);
             } catch (IOException e) {
                 throw new Failure("cannot start " + words.get(0) + " for " + describe(design) + ": "
                         + Main.describe(e), List.of());
             }
             long deadline = timeout == null ? Long.MAX_VALUE : System.nanoTime() + timeout.toNanos();
             while (!process.waitFor(POLL_MILLIS, TimeUnit.MILLISECONDS)) {
-                if (stop.isStopped()) {
+                if (stop.isStopped() || abandoned) {
                     killTree(process);
                     return Double.NaN;
                 }
@@ -199,6 +215,9 @@ final class CommandObjective implements DesignObjective {
                 }
             }
             int status = process.exitValue();
+            // Ctrl-C on a terminal reaches the program too, and it may end before the command
+            // has seen the signal: a program ended by SIGINT is no failure once the run stops.
+            if (status != 0 && (stop.isStopped() || status == 128 + SIGINT && stopsSoon())) return Double.NaN;
             if (status != 0) {
                 throw new Failure(words.get(0) + " exited with status " + status + " on " + describe(design), tail(errors));
             }
@@ -210,6 +229,7 @@ final class CommandObjective implements DesignObjective {
         } catch (IOException e) {
             throw new Failure("cannot run " + words.get(0) + " for " + describe(design) + ": " + Main.describe(e), List.of());
         } finally {
+            if (process != null) RUNNING.remove(process);
             for (Path p : new Path[] {input, output, errors}) {
                 if (p != null) p.toFile().delete();
             }
@@ -255,6 +275,49 @@ final class CommandObjective implements DesignObjective {
             if (!line.isBlank()) lines.add(line.length() > 200 ? line.substring(0, 200) + "..." : line);
         }
         return lines.subList(Math.max(0, lines.size() - STDERR_LINES), lines.size());
+    }
+
+    /**
+     * The programs that run now, of every run. Out of the terminal's reach, they are ended by
+     * the command when it ends otherwise than by finishing: a second Ctrl-C, or SIGTERM.
+     */
+    private static final Set<Process> RUNNING = ConcurrentHashMap.newKeySet();
+
+    static {
+        Runtime.getRuntime().addShutdownHook(new Thread(CommandObjective::endAll, "ozv-miga-end-programs"));
+    }
+
+    /** Kills every program that runs now, with what it started. */
+    static void endAll() {
+        for (Process process : RUNNING) {
+            for (ProcessHandle child : process.descendants().toList()) child.destroyForcibly();
+            process.destroyForcibly();
+        }
+    }
+
+    /** The program that starts another in a new session, or null where there is none. */
+    private static final String SETSID = executable("setsid");
+
+    /** A program's file as the system finds it: a path, or a name looked up in $PATH; null if none. */
+    static String executable(String program) {
+        if (program.contains("/")) return Files.isExecutable(Path.of(program)) ? program : null;
+        String path = System.getenv("PATH");
+        for (String dir : (path == null ? "/usr/bin:/bin" : path).split(":")) {
+            if (dir.isEmpty()) continue;
+            Path candidate = Path.of(dir, program);
+            if (Files.isExecutable(candidate) && !Files.isDirectory(candidate)) return candidate.toString();
+        }
+        return null;
+    }
+
+    private static boolean startable(String program) {
+        return SETSID == null || executable(program) != null;
+    }
+
+    /** Whether the stop signal stops within a moment, as it does after a Ctrl-C. */
+    private boolean stopsSoon() throws InterruptedException {
+        for (int i = 0; i < 25 && !stop.isStopped(); i++) Thread.sleep(POLL_MILLIS);
+        return stop.isStopped();
     }
 
     /** The lines of a program's output, whatever bytes it wrote. */

@@ -29,12 +29,16 @@ final class DesignVariables {
     record Variable(String name, double lower, double upper, int bits) {}
 
     private static final Pattern NAME = Pattern.compile("[A-Za-z_][A-Za-z0-9_]{0,63}");
-    /** The names of the placeholders of the whole design and of its values by position. */
-    private static final Pattern RESERVED = Pattern.compile("x[0-9]*", Pattern.CASE_INSENSITIVE);
+    /**
+     * The names of the placeholders of the whole design and of its values by position, and n,
+     * whose environment variable MIGA_N holds the count.
+     */
+    private static final Pattern RESERVED = Pattern.compile("x[0-9]*|n", Pattern.CASE_INSENSITIVE);
 
     /** The variables of the file, every one checked; bits default to defaultBits. */
     static List<Variable> read(Path file, int defaultBits) throws IOException {
         String text = Files.readString(file, StandardCharsets.UTF_8);
+        if (text.startsWith("\uFEFF")) text = text.substring(1);
         List<Variable> variables = text.stripLeading().startsWith("[") ? json(text, defaultBits) : csv(text, defaultBits);
         if (variables.isEmpty()) throw new IllegalArgumentException("declares no variable");
         Set<String> seen = new HashSet<>();
@@ -57,11 +61,13 @@ final class DesignVariables {
             if (header == null) {
                 header = cells.stream().map(c -> c.toLowerCase(Locale.ROOT)).toList();
                 if (!header.containsAll(List.of("name", "lower", "upper")))
-                    throw new IllegalArgumentException("line " + (n + 1) + " is not a header with name, lower, upper and bits");
+                    throw new IllegalArgumentException("line " + (n + 1)
+                            + " is not a header with name, lower, upper and bits");
                 continue;
             }
             if (cells.size() != header.size())
-                throw new IllegalArgumentException("line " + (n + 1) + " has " + cells.size() + " fields, the header " + header.size());
+                throw new IllegalArgumentException("line " + (n + 1) + " has " + cells.size() + " fields, the header "
+                        + header.size());
             String where = "line " + (n + 1);
             String bits = header.contains("bits") ? cells.get(header.indexOf("bits")) : "";
             variables.add(variable(where, cells.get(header.indexOf("name")), cells.get(header.indexOf("lower")),
@@ -101,7 +107,8 @@ final class DesignVariables {
             throw new IllegalArgumentException(where + ": the name '" + name
                     + "' is not letters, digits and _ starting with a letter or _ (at most 64)");
         if (RESERVED.matcher(name).matches())
-            throw new IllegalArgumentException(where + ": the name '" + name + "' is kept for the placeholders {x}, {x1}, ...");
+            throw new IllegalArgumentException(where + ": the name '" + name
+                    + "' is kept for the placeholders {x}, {x1}, ... and MIGA_N");
         double lo = number(where, "lower", lower);
         double up = number(where, "upper", upper);
         if (!(lo < up)) throw new IllegalArgumentException(where + ": lower " + lower + " is not below upper " + upper);

@@ -30,7 +30,10 @@ final class Interruption {
             Object handler = Proxy.newProxyInstance(handlerClass.getClassLoader(), new Class<?>[] {handlerClass},
                     (proxy, method, arguments) -> switch (method.getName()) {
                         case "handle" -> {
-                            if (stopped.getAndSet(true)) Runtime.getRuntime().halt(OptimizeCommand.CANCELLED_STATUS);
+                            if (stopped.getAndSet(true)) {
+                                CommandObjective.endAll();
+                                Runtime.getRuntime().halt(OptimizeCommand.CANCELLED_STATUS);
+                            }
                             stop.stop();
                             System.err.println((System.console() != null ? "\n" : "") + "stopping after the "
                                     + "generation under way... (Ctrl-C again quits at once)");

@@ -23,6 +23,8 @@ final class JournalOptions {
     @Option(names = "--cache", description = "Evaluate each distinct design once per run; the results do not change.")
     boolean cache;
 
+    private PrintStream messages = System.out;
+
     /**
      * Puts the options on a run's builder. The journal's label names the objective (the test
      * function, or the program with its variables and failure mode), which the kit's key does not
@@ -39,26 +41,41 @@ final class JournalOptions {
     }
 
     /**
-     * Says, in one line, when the journal already holds the run that {@code optimizer} makes.
+     * Checks the journal before anything runs or prints; the lines of {@link #announce} go to
+     * {@code messages} (standard error when standard output holds a file).
      *
-     * @throws ParameterException the file is not a journal that the run can use
+     * @throws ParameterException the file is not a journal that a run can use
      */
-    void announce(Optimizer optimizer, PrintStream out, boolean quiet) {
+    void check(PrintStream messages) {
+        this.messages = messages;
+        if (journal == null) return;
+        try {
+            Journal.check(journal.toPath());
+        } catch (IllegalArgumentException | IllegalStateException e) {
+            throw invalid(e);
+        }
+    }
+
+    /** Says, in one line, when the journal already holds the run that {@code optimizer} makes. */
+    void announce(Optimizer optimizer, boolean quiet) {
         if (journal == null) return;
         Journal.Status status;
         try {
             status = Journal.status(journal.toPath(), optimizer.runKey());
         } catch (IllegalArgumentException | IllegalStateException e) {
-            throw new ParameterException(commandSpec.commandLine(), "Invalid value for option '--journal': "
-                    + e.getMessage());
+            throw invalid(e);
         }
         if (quiet || status.run() == 0 || status.recordedGenerations() == 0) return;
         if (status.complete()) {
-            out.printf("run %d of %s (seed %d) is already complete: nothing to evaluate%n", status.run(), journal,
+            messages.printf("run %d of %s (seed %d) is already complete: nothing to evaluate%n", status.run(), journal,
                     optimizer.runKey().seed());
         } else {
-            out.printf("resuming run %d of %s (seed %d) at generation %d of %d%n", status.run(), journal,
+            messages.printf("resuming run %d of %s (seed %d) at generation %d of %d%n", status.run(), journal,
                     optimizer.runKey().seed(), status.recordedGenerations() + 1, status.generations());
         }
+    }
+
+    private ParameterException invalid(RuntimeException e) {
+        return new ParameterException(commandSpec.commandLine(), "Invalid value for option '--journal': " + e.getMessage());
     }
 }

@@ -32,8 +32,8 @@ import picocli.CommandLine.Spec;
 @Command(name = "./run", sortOptions = false, customSynopsis = "Usage: ./run [OPTION]...", synopsisHeading = "", descriptionHeading = "%n", optionListHeading = "%nOptions:%n",
         footerHeading = "%nExamples:%n",
         description = {
-            "Minimises a standard test function with the native multi-island genetic algorithm and reports "
-                    + "how the search converged. Without options: 10-dimensional Rastrigin, 10 islands of 50, "
+            "Minimises a standard test function, or what a program of yours prints (--command), with the native "
+                    + "multi-island genetic algorithm and reports how the search converged. Without options: 10-dimensional Rastrigin, 10 islands of 50, "
                     + "200 generations, seed 1.",
             "With --runs N it repeats the run over seeds S, S+1, ..., S+N-1 and prints the spread of the best "
                     + "values; with --compare it does that for each value of one setting."},
@@ -41,6 +41,7 @@ import picocli.CommandLine.Spec;
             "  ./run --function rosenbrock --runs 10 --plot rosenbrock.png",
             "  ./run --function ackley --dimensions 30 --csv history.csv --json result.json",
             "  ./run --compare 'population=20,50,100' --runs 5 --target 0.01 --plot p.svg",
+            "  ./run --command 'sim.sh {x}' --lower 0 --upper 1 --dimensions 3 --threads 4",
             "",
             "Ctrl-C stops the run within its current generation and reports the generations before it as "
                     + "cancelled, with its files; with --runs or --compare the runs after it are skipped. A second "
@@ -284,6 +285,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         if (unwritable != null) throw invalid(unwritable[0], unwritable[1], unwritable[2]);
         // With a file on standard output, standard output holds that file alone.
         PrintStream text = outputs.usesStdout() ? err : out;
+        journalOptions.check(text);
         if (given("--elite") && elite > population / 2)
             err.println("./run: --elite " + elite + " is above half of --population " + population + ": each island "
                     + "keeps an elite of " + population / 2);
@@ -392,7 +394,7 @@ public final class OptimizeCommand implements Callable<Integer> {
     private void validateObjective() {
         if (command == null) {
             for (String option : List.of("--variables", "--eval-timeout", "--on-failure")) {
-                if (given(option)) throw invalid(option, given(option) ? originalValue(option) : "", "needs --command");
+                if (given(option)) throw invalid(option, originalValue(option), "needs --command");
             }
             return;
         }
@@ -467,7 +469,8 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     /**
      * The objective of a run: the test function, or the program of --command. Every place
-     * that evaluates designs of these settings builds it here, so they evaluate alike.
+     * that evaluates designs of these settings builds it here, once validate() has accepted
+     * them, so that they all evaluate alike.
      */
     DesignObjective objective(StopSignal stopSignal) {
         if (commandWords == null) {
@@ -524,7 +527,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         if (maxEvaluations != null) builder.limit(Limits.byEvaluations(maxEvaluations));
         journalOptions.apply(builder, this);
         Optimizer optimizer = builder.build();
-        journalOptions.announce(optimizer, out, quiet);
+        journalOptions.announce(optimizer, quiet);
         return optimizer;
     }
 
@@ -583,33 +586,40 @@ public final class OptimizeCommand implements Callable<Integer> {
         }
     }
 
-    static final class XAxisConverter implements CommandLine.ITypeConverter<XAxis> {
+    /** An option's value among an enum's constants, by name in any case; the message lists them. */
+    abstract static class EnumConverter<E extends Enum<E>> implements CommandLine.ITypeConverter<E> {
+        private final Class<E> type;
+
+        EnumConverter(Class<E> type) {
+            this.type = type;
+        }
+
         @Override
-        public XAxis convert(String value) {
-            for (XAxis axis : XAxis.values()) {
-                if (axis.name().equalsIgnoreCase(value)) return axis;
+        public E convert(String value) {
+            List<String> names = new ArrayList<>();
+            for (E constant : type.getEnumConstants()) {
+                if (constant.name().equalsIgnoreCase(value)) return constant;
+                names.add(constant.name().toLowerCase(Locale.ROOT));
             }
-            throw new CommandLine.TypeConversionException("'" + value + "' is not one of generations, evaluations");
+            throw new CommandLine.TypeConversionException("'" + value + "' is not one of " + String.join(", ", names));
         }
     }
 
-    static final class FailureModeConverter implements CommandLine.ITypeConverter<FailureMode> {
-        @Override
-        public FailureMode convert(String value) {
-            for (FailureMode mode : FailureMode.values()) {
-                if (mode.name().equalsIgnoreCase(value)) return mode;
-            }
-            throw new CommandLine.TypeConversionException("'" + value + "' is not one of stop, nan");
+    static final class XAxisConverter extends EnumConverter<XAxis> {
+        XAxisConverter() {
+            super(XAxis.class);
         }
     }
 
-    static final class ProgressModeConverter implements CommandLine.ITypeConverter<Progress.Mode> {
-        @Override
-        public Progress.Mode convert(String value) {
-            for (Progress.Mode mode : Progress.Mode.values()) {
-                if (mode.name().equalsIgnoreCase(value)) return mode;
-            }
-            throw new CommandLine.TypeConversionException("'" + value + "' is not one of auto, bar, lines");
+    static final class FailureModeConverter extends EnumConverter<FailureMode> {
+        FailureModeConverter() {
+            super(FailureMode.class);
+        }
+    }
+
+    static final class ProgressModeConverter extends EnumConverter<Progress.Mode> {
+        ProgressModeConverter() {
+            super(Progress.Mode.class);
         }
     }
 

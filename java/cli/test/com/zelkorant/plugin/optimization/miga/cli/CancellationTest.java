@@ -24,6 +24,7 @@ import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /** Ctrl-C: the run ends early, the command reports it and writes its files, and exits with 130. */
 class CancellationTest {
@@ -154,34 +155,62 @@ class CancellationTest {
         }
     }
 
-    /**
-     * Ctrl-C while a program of --command runs, before the first generation ends: the command
-     * says at once that it stops, ends the program and what it started, and exits with 130.
-     */
-    @Test
-    void sigintBeforeTheFirstGenerationEndsIsAcknowledgedAndEndsThePrograms(@TempDir Path dir) throws Exception {
-        Path pids = dir.resolve("pids");
-        ProcessBuilder builder = Processes.cli("--quiet", "--islands", "1", "--population", "2", "--threads", "2",
+    /** The command in a session of its own, once its two programs (and their sleeps) run; the pids in order. */
+    private static Process startWithPrograms(Path pids) throws Exception {
+        ProcessBuilder builder = Processes.inSession("--quiet", "--islands", "1", "--population", "2", "--threads", "2",
                 "--command", "sh -c 'sleep 60 & echo $! >> " + pids + "; echo $$ >> " + pids + "; wait' sh {x}",
                 "--lower", "0", "--upper", "1", "--dimensions", "1");
         builder.redirectErrorStream(true);
         Process process = builder.start();
+        long deadline = System.nanoTime() + 30_000_000_000L;
+        while (!Files.exists(pids) || Files.readAllLines(pids).size() < 4) {
+            assertTrue(System.nanoTime() < deadline, "the programs never started");
+            Thread.sleep(20);
+        }
+        return process;
+    }
+
+    private static void signalGroup(String signal, Process process) throws Exception {
+        Process kill = new ProcessBuilder("kill", "-" + signal, "--", "-" + process.pid()).inheritIO().start();
+        assertEquals(0, kill.waitFor(), "kill -" + signal + " to the process group");
+    }
+
+    /**
+     * Ctrl-C while a program of --command runs, before the first generation ends: the command
+     * says at once that it stops, ends the program and what it started, and exits with 130.
+     * As on a terminal, SIGINT goes to the whole process group: the programs get it too, and
+     * what they start in the background ignores it.
+     */
+    @Test
+    void sigintBeforeTheFirstGenerationEndsIsAcknowledgedAndEndsThePrograms(@TempDir Path dir) throws Exception {
+        Path pids = dir.resolve("pids");
+        Process process = startWithPrograms(pids);
         try (BufferedReader out = new BufferedReader(
                 new InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8))) {
-            long deadline = System.nanoTime() + 30_000_000_000L;
-            while (!Files.exists(pids) || Files.readAllLines(pids).size() < 4) {
-                assertTrue(System.nanoTime() < deadline, "the programs never started");
-                Thread.sleep(20);
-            }
             List<String> started = Files.readAllLines(pids);
             long signalled = System.nanoTime();
-            Process kill = new ProcessBuilder("kill", "-INT", String.valueOf(process.pid())).inheritIO().start();
-            assertEquals(0, kill.waitFor(), "kill -INT");
+            signalGroup("INT", process);
             assertEquals("stopping after the generation under way... (Ctrl-C again quits at once)", out.readLine());
             assertTrue(System.nanoTime() - signalled < 5_000_000_000L, "acknowledged at once");
             assertEquals("cancelled before the first generation ended", out.readLine());
             assertEquals(OptimizeCommand.CANCELLED_STATUS, process.waitFor());
-            for (String pid : started) assertFalse(Processes.alive(Long.parseLong(pid.trim())), pid + " still runs");
+            for (String pid : started) assertFalse(Processes.stillRuns(pid), pid + " still runs");
+        } finally {
+            process.destroyForcibly();
+        }
+    }
+
+    /** SIGTERM, or a second Ctrl-C, ends the command at once, and the programs with it. */
+    @ParameterizedTest
+    @ValueSource(strings = {"TERM", "INT INT"})
+    void endingTheCommandAtOnceEndsTheProgramsToo(String signals, @TempDir Path dir) throws Exception {
+        Path pids = dir.resolve("pids");
+        Process process = startWithPrograms(pids);
+        try {
+            List<String> started = Files.readAllLines(pids);
+            for (String signal : signals.split(" ")) signalGroup(signal, process);
+            assertTrue(process.waitFor(20, java.util.concurrent.TimeUnit.SECONDS), "the command ended");
+            for (String pid : started) assertFalse(Processes.stillRuns(pid), pid + " still runs");
         } finally {
             process.destroyForcibly();
         }

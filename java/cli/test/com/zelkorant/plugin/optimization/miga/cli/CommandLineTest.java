@@ -61,6 +61,7 @@ class CommandLineTest {
         return Stream.of(
                 Arguments.of("name,lower,upper\nlength,0,1\nLENGTH,1,2\n", "declares 'LENGTH' twice"),
                 Arguments.of("name,lower,upper\nx3,0,1\n", "kept for the placeholders"),
+                Arguments.of("name,lower,upper\nN,0,1\n", "kept for the placeholders"),
                 Arguments.of("name,lower,upper\nrm -rf,0,1\n", "is not letters, digits and _"),
                 Arguments.of("name,lower,upper,bits\nh,0,1,40\n", "bits 40 is not between 1 and 32"),
                 Arguments.of("name,lower,upper\nh,2,1\n", "lower 2 is not below upper 1"),

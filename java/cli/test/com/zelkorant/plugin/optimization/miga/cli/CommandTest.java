@@ -92,8 +92,9 @@ class CommandTest {
                 + " || { echo mismatch >&2; exit 1; };"
                 + " awk -v b=\"$2\" \"BEGIN { exit !(b > 0.25) }\" && echo \"$2\" || echo 1000' sh {a} {b_2} all={x} {x}";
         Path json = dir.resolve("r.json");
+        Path csv = dir.resolve("h.csv");
         Cli.Outcome outcome = run(List.of("--command", program, "--variables", variables.toString(),
-                "--generations", "5", "--json", json.toString()));
+                "--generations", "5", "--json", json.toString(), "--csv", csv.toString()));
         assertEquals(0, outcome.status(), outcome::toString);
         String text = Files.readString(json);
         Matcher m = Pattern.compile("\"bestValue\": (\\S+), \"bestDesign\": \\[(\\S+), (\\S+)\\]").matcher(text);
@@ -103,6 +104,9 @@ class CommandTest {
         assertTrue(value > 0.25 && value < 0.7, text);
         assertEquals(Double.doubleToRawLongBits(b), Double.doubleToRawLongBits(value), text);
         assertTrue(text.contains("\"bestDesignByName\": {\"a\": " + m.group(2) + ", \"b_2\": " + m.group(3) + "}"), text);
+        List<String> rows = Files.readAllLines(csv);
+        assertTrue(rows.get(0).endsWith(",island_1,island_2,best_a,best_b_2"), rows.get(0));
+        assertTrue(rows.get(5).endsWith("," + m.group(2) + "," + m.group(3)), rows.get(5));
     }
 
     @Test
@@ -146,6 +150,21 @@ class CommandTest {
         assertTrue(jsons.get(0).contains("\"bestDesignByName\": {\"width\": "), jsons.get(0));
     }
 
+    /** The failure that ends the run ends the programs still under way: the run fails at once. */
+    @Test
+    void aFailureEndsTheOtherProgramsUnderWay(@TempDir Path dir) {
+        // the first program to start fails soon, every other one would take half a minute
+        String program = "sh -c 'if mkdir " + dir.resolve("first") + " 2>/dev/null; then sleep 0.3; exit 4; fi;"
+                + " sleep 30; echo 1' sh {x}";
+        long start = System.nanoTime();
+        Cli.Outcome outcome = run(List.of("--command", program, "--lower", "0", "--upper", "1", "--dimensions", "1",
+                "--threads", "4"));
+        double seconds = (System.nanoTime() - start) / 1e9;
+        assertEquals(1, outcome.status(), outcome::toString);
+        assertTrue(outcome.err().contains("exited with status 4"), outcome::toString);
+        assertTrue(seconds < 20, "the run waited " + seconds + " s for the programs after the failure");
+    }
+
     /** A program that outlives the timeout is killed with the processes it started. */
     @Test
     void theTimeoutKillsTheProgramAndItsChildren(@TempDir Path dir) throws Exception {
@@ -155,6 +174,6 @@ class CommandTest {
         assertEquals(1, outcome.status(), outcome::toString);
         List<String> started = Files.readAllLines(pids);
         assertFalse(started.isEmpty());
-        for (String pid : started) assertFalse(Processes.alive(Long.parseLong(pid.trim())), "sleep " + pid + " still runs");
+        for (String pid : started) assertFalse(Processes.stillRuns(pid), "sleep " + pid + " still runs");
     }
 }

@@ -81,6 +81,7 @@ class JournalCommandTest {
         Cli.Outcome bad = Cli.run("--generations", "3", "--journal", text.toString());
         assertEquals(2, bad.status(), bad.toString());
         assertTrue(bad.errLines().size() <= 2 && bad.err().contains(text + " is not a run journal"), bad.toString());
+        assertEquals("", bad.out(), "nothing ran or printed before the check");
         assertEquals("not a journal\n", Files.readString(text));
     }
 

@@ -22,6 +22,20 @@ final class Processes {
         return new ProcessBuilder(command);
     }
 
+    /** The command line as the leader of a session and process group of its own, whose id is its pid. */
+    static ProcessBuilder inSession(String... args) throws Exception {
+        ProcessBuilder builder = cli(args);
+        builder.command().add(0, "setsid");
+        return builder;
+    }
+
+    /** Whether the process of this id still runs a few seconds after it was killed: a kill takes a moment. */
+    static boolean stillRuns(String pid) throws InterruptedException {
+        long id = Long.parseLong(pid.trim());
+        for (int i = 0; i < 250 && alive(id); i++) Thread.sleep(20);
+        return alive(id);
+    }
+
     /**
      * Whether the process of this id still runs. A zombie does not count: a killed child whose
      * parent is gone waits for an init process to reap it, and a container may have none.

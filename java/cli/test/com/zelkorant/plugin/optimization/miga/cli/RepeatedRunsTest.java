@@ -83,4 +83,22 @@ class RepeatedRunsTest {
         assertEquals(outputs.get(0), outputs.get(1));
         assertTrue(outputs.get(0).contains("0.05,3,15,600,"), "the last run's last generation in the history");
     }
+
+    /** Every title of the tables ends where its column's values end. */
+    @Test
+    void theTablesTitlesStandOverTheirColumns() {
+        Cli.Outcome outcome = run("--runs", "3", "--compare", "migration-interval=3,10");
+        List<String> lines = outcome.outLines();
+        String header = lines.get(0);
+        assertTrue(header.startsWith("migration-interval  "), header);
+        for (String row : lines.subList(1, 3)) {
+            List<Integer> ends = new ArrayList<>();
+            java.util.regex.Matcher token = java.util.regex.Pattern.compile("\\S+").matcher(row);
+            while (token.find()) ends.add(token.end());
+            for (String title : List.of("median", "lower quartile", "upper quartile", "min", "max")) {
+                int end = header.indexOf(title) + title.length();
+                assertTrue(ends.contains(end), title + " ends at " + end + "\n" + header + "\n" + row);
+            }
+        }
+    }
 }

@@ -128,6 +128,17 @@ public final class Journal implements RunRecord {
     }
 
     /**
+     * Checks that {@code file}, when it exists, is a journal this kit can use, without writing
+     * to it.
+     *
+     * @param file the journal's SQLite file
+     * @throws IllegalArgumentException it is not
+     */
+    public static void check(Path file) {
+        if (Files.exists(file)) JournalFile.close(JournalFile.open(file));
+    }
+
+    /**
      * The file of this journal.
      *
      * @return the file

@@ -30,14 +30,19 @@ final class RunLocks {
 
     private RunLocks() {}
 
-    /** The lock file beside a journal. */
-    static Path lockFile(Path journal) {
-        return journal.resolveSibling(journal.getFileName() + "-lock");
+    /**
+     * The lock file beside a journal, by its directory's real path, so that two names of one
+     * journal in this process share one channel. Resolved without opening the file, since even
+     * that would drop the process's locks on it when closed.
+     */
+    static Path lockFile(Path journal) throws IOException {
+        Path absolute = journal.toAbsolutePath();
+        return absolute.getParent().toRealPath().resolve(absolute.getFileName() + "-lock");
     }
 
     /** Locks run {@code run} of the journal; false when a process (this one included) holds it. */
     static synchronized boolean acquire(Path journal, long run) throws IOException {
-        Path path = lockFile(journal).toAbsolutePath().normalize();
+        Path path = lockFile(journal);
         Holder holder = HOLDERS.get(path);
         if (holder == null) {
             holder = new Holder(FileChannel.open(path, StandardOpenOption.CREATE, StandardOpenOption.WRITE));
@@ -60,7 +65,7 @@ final class RunLocks {
 
     /** Unlocks run {@code run} of the journal. */
     static synchronized void release(Path journal, long run) throws IOException {
-        Path path = lockFile(journal).toAbsolutePath().normalize();
+        Path path = lockFile(journal);
         Holder holder = HOLDERS.get(path);
         if (holder == null) return;
         FileLock lock = holder.locks.remove(run);
