@@ -9,7 +9,8 @@ get_filename_component(OZV_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(OZV_ENGINE_SOURCES
   ${OZV_SOURCE_ROOT}/mga/engine.cpp
   ${OZV_SOURCE_ROOT}/mga/checkRunArguments.cpp
-  ${OZV_SOURCE_ROOT}/mga/javaText.cpp)
+  ${OZV_SOURCE_ROOT}/mga/javaText.cpp
+  ${OZV_SOURCE_ROOT}/mga/memoryFit.cpp)
 
 # The boundary: the native methods and the bridge to the host's callbacks.
 set(OZV_JNI_SOURCES

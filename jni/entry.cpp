@@ -12,6 +12,7 @@
 #include "mga/RunStopped.h"
 #include "mga/SeededHost.h"
 #include "mga/checkRunArguments.h"
+#include "mga/memoryFit.h"
 
 #include <jni.h>
 
@@ -118,6 +119,12 @@ jdoubleArray runEngine(JNIEnv* env, HostType& host, RunArguments arguments, jdou
     arguments.bitsPerVariable = arrays.bitsPerVariable;
     if (const auto error = checkRunArguments(arguments); !error.empty()) {
         raise(env, "java/lang/IllegalArgumentException", error.c_str());
+        return nullptr;
+    }
+    // Overcommit would grant a run too large for the process and the kernel would kill the
+    // process as the run touched its pages; refused here instead, before any callback.
+    if (const auto shortfall = checkRunMemory(arguments); !shortfall.empty()) {
+        raise(env, "java/lang/OutOfMemoryError", shortfall.c_str());
         return nullptr;
     }
 

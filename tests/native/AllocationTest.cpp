@@ -9,6 +9,7 @@
 #include "mga/MGA.ipp"
 #include "mga/SeededHost.h"
 #include "mga/checkRunArguments.h"
+#include "mga/memoryFit.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,11 @@ namespace {
 
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
+std::atomic<std::uint64_t> bytesAllocated{0};  // every request, counting or not
 
 void* allocate(std::size_t size) {
     if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    bytesAllocated.fetch_add(size, std::memory_order_relaxed);
     if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
     throw std::bad_alloc();
 }
@@ -114,9 +117,16 @@ TEST_P(AfterTheFirstHostCall, ARunAllocatesNothing) {
     QuietHost host(settings.variableCount);
     allocations = 0;
     {
+        const std::uint64_t before = bytesAllocated;
         ozv::MGA engine(&host);
         engine.setup(arguments);
         engine.createIslands();
+        // The estimate that refuses a run too large for the process covers what the engine
+        // takes, and the host's arrays of a generation besides, without asking for much more.
+        const std::uint64_t taken = bytesAllocated - before;
+        const std::uint64_t hostArrays = 8ull * settings.variableCount * settings.populationSize * settings.islandCount;
+        EXPECT_LE(taken + hostArrays, ozv::runMemoryNeeded(arguments));
+        EXPECT_LE(ozv::runMemoryNeeded(arguments), 2 * (taken + hostArrays));
         engine.run();
         counting = false;
         EXPECT_TRUE(engine.hasBestDesign());

@@ -17,16 +17,28 @@ public final class DrawCost {
     static final int ISLANDS = 10;
     static final int POPULATION = 50;
 
+    static double[] filled(double value) {
+        double[] values = new double[VARIABLES];
+        Arrays.fill(values, value);
+        return values;
+    }
+
+    static int[] bits() {
+        int[] bits = new int[VARIABLES];
+        Arrays.fill(bits, BITS);
+        return bits;
+    }
+
     /** One run of 10-variable Rastrigin, 10 islands of 50; returns the result. */
     static double[] run(MIGA host, int generations) {
-        double[] lower = new double[VARIABLES];
-        double[] upper = new double[VARIABLES];
-        int[] bits = new int[VARIABLES];
-        Arrays.fill(lower, -5.12);
-        Arrays.fill(upper, 5.12);
-        Arrays.fill(bits, BITS);
-        return host.executeMIGA(VARIABLES, lower, upper, bits, POPULATION, ISLANDS, 1.0, 1.0 / (VARIABLES * BITS), 0.1, 5,
+        return host.executeMIGA(VARIABLES, filled(-5.12), filled(5.12), bits(), POPULATION, ISLANDS, 1.0, 1.0 / (VARIABLES * BITS), 0.1, 5,
                 generations, 2, 0.1);
+    }
+
+    /** The same run with the seed's stream drawn in the library: the host counts no draws. */
+    static double[] runSeeded(MIGA host, long seed, int generations) {
+        return host.executeMIGASeeded(seed, null, VARIABLES, filled(-5.12), filled(5.12), bits(), POPULATION, ISLANDS, 1.0,
+                1.0 / (VARIABLES * BITS), 0.1, 5, generations, 2, 0.1);
     }
 
     public static void main(String[] args) {

@@ -20,6 +20,12 @@ public class MIGA {
             double mutationRate, double migrationRate, int migrationInterval, int generationCount,
             int eliteSize, double relativeTournamentSize);
 
+    /** The library's own draws of the seed's SplitMix64 stream, SplittableRandom's stream too; no stop flag. */
+    public native double[] executeMIGASeeded(long seed, java.nio.ByteBuffer stopFlag, int variableCount,
+            double[] lowerBounds, double[] upperBounds, int[] bitsPerVariable, int populationSize, int islandCount,
+            double crossoverRate, double mutationRate, double migrationRate, int migrationInterval,
+            int generationCount, int eliteSize, double relativeTournamentSize);
+
     private final SplittableRandom random;
     private final int variableCount;
     long draws;

@@ -55,6 +55,44 @@ public record Generation(int number, long evaluations, double batchBest, double 
         return islandBests.clone();
     }
 
+    /**
+     * The header of the history's CSV form, one column per island after the generation's own:
+     * {@code generation,evaluations,elapsed_seconds,batch_best,best_so_far,island_1,...}.
+     *
+     * @param islands  the number of island columns, at least 0
+     * @return the header, without a line end
+     * @throws IllegalArgumentException if {@code islands} is negative
+     */
+    public static String csvHeader(int islands) {
+        if (islands < 0) throw new IllegalArgumentException("islands must be at least 0, got " + islands);
+        StringBuilder header = new StringBuilder("generation,evaluations,elapsed_seconds,batch_best,best_so_far");
+        for (int i = 1; i <= islands; i++) header.append(",island_").append(i);
+        return header.toString();
+    }
+
+    /**
+     * This generation as a row of {@link #csvHeader(int)}: elapsed seconds with six decimals,
+     * every value as {@link Double#toString(double)} writes it (so it reads back as the same
+     * double), and an empty cell for each island column beyond this run's islands.
+     *
+     * @param islands  the number of island columns, at least 0; a run with more islands than
+     *                 columns has its last islands left out
+     * @return the row, without a line end
+     * @throws IllegalArgumentException if {@code islands} is negative
+     */
+    public String csvRow(int islands) {
+        if (islands < 0) throw new IllegalArgumentException("islands must be at least 0, got " + islands);
+        StringBuilder row = new StringBuilder();
+        row.append(number).append(',').append(evaluations).append(',')
+                .append(String.format(java.util.Locale.ROOT, "%.6f", elapsed.toNanos() / 1e9)).append(',')
+                .append(batchBest).append(',').append(bestSoFar);
+        for (int i = 0; i < islands; i++) {
+            row.append(',');
+            if (i < islandBests.length) row.append(islandBests[i]);
+        }
+        return row.toString();
+    }
+
     @Override
     public boolean equals(Object other) {
         return other instanceof Generation g && number == g.number && evaluations == g.evaluations

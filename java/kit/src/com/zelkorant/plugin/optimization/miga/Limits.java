@@ -74,6 +74,11 @@ public final class Limits {
         }
 
         @Override
+        public String name() {
+            return "byTime(" + budget + ")";
+        }
+
+        @Override
         public StopReason reason() {
             return StopReason.TIME_LIMIT;
         }
@@ -83,6 +88,11 @@ public final class Limits {
         @Override
         public boolean holds(List<Generation> history, int batchSize, Goal goal) {
             return history.get(history.size() - 1).evaluations() + batchSize > budget;
+        }
+
+        @Override
+        public String name() {
+            return "byEvaluations(" + budget + ")";
         }
 
         @Override
@@ -96,6 +106,11 @@ public final class Limits {
         public boolean holds(List<Generation> history, int batchSize, Goal goal) {
             double best = history.get(history.size() - 1).bestSoFar();
             return goal == Goal.MINIMIZE ? best <= target : best >= target;
+        }
+
+        @Override
+        public String name() {
+            return "byTarget(" + target + ")";
         }
 
         @Override
@@ -116,6 +131,11 @@ public final class Limits {
             double improvement = goal == Goal.MINIMIZE ? before - now : now - before;
             // An infinite best that stays infinite has nowhere to improve (inf - inf is NaN).
             return !(improvement > tolerance);
+        }
+
+        @Override
+        public String name() {
+            return "bySteadyFitness(" + generations + ", " + tolerance + ")";
         }
 
         @Override

@@ -31,11 +31,13 @@ public final class NativeLibrary {
     }
 
     /**
-     * Loads the library unless this class loader has loaded it already; returns where it came
-     * from. Thread-safe.
+     * Loads the library unless this class loader has loaded it already. Thread-safe. When the
+     * file named by {@value #PATH_PROPERTY} does not load but another place does, one warning
+     * through {@link System.Logger} says why and where the library came from instead.
      *
-     * @return where the library was loaded from, as {@link #loadedFrom()} tells it
-     * @throws UnsatisfiedLinkError if every place fails, naming each place and why
+     * @return where the library came from, as {@link #loadedFrom()} tells it
+     * @throws UnsatisfiedLinkError if no place loads; the message lists every place tried and
+     *                              why each failed
      */
     public static synchronized String load() {
         if (loadedFrom != null) return loadedFrom;
@@ -43,23 +45,33 @@ public final class NativeLibrary {
         String explicit = System.getProperty(PATH_PROPERTY);
         if (explicit == null || explicit.isEmpty()) {
             tried.add("system property " + PATH_PROPERTY + ": not set");
-        } else {
-            try {
-                System.load(Path.of(explicit).toAbsolutePath().toString());
-                return loadedFrom = "system property " + PATH_PROPERTY + " (" + explicit + ")";
-            } catch (UnsatisfiedLinkError | RuntimeException e) {
-                tried.add("system property " + PATH_PROPERTY + " (" + explicit + "): " + e.getMessage());
-            }
+            return loadedFrom = loadFallingBack(tried);
         }
         try {
+            System.load(Path.of(explicit).toAbsolutePath().toString());
+            return loadedFrom = "system property " + PATH_PROPERTY + " (" + explicit + ")";
+        } catch (UnsatisfiedLinkError | RuntimeException e) {
+            tried.add("system property " + PATH_PROPERTY + " (" + explicit + "): " + e.getMessage());
+        }
+        loadedFrom = loadFallingBack(tried);
+        // Asked for one file and given another: the user should hear of it, once.
+        System.getLogger(NativeLibrary.class.getName()).log(System.Logger.Level.WARNING,
+                "lib" + NAME + ".so was not loaded from " + tried.get(0) + "; loaded from " + loadedFrom
+                        + " instead");
+        return loadedFrom;
+    }
+
+    /** The places after the explicit path, in order; throws when none loads. */
+    private static String loadFallingBack(List<String> tried) {
+        try {
             System.loadLibrary(NAME);
-            return loadedFrom = "java.library.path (" + System.getProperty("java.library.path") + ")";
+            return "java.library.path (" + System.getProperty("java.library.path") + ")";
         } catch (UnsatisfiedLinkError | RuntimeException e) {
             tried.add("java.library.path (" + System.getProperty("java.library.path") + "): " + e.getMessage());
         }
         String resource = resourceName();
         try {
-            return loadedFrom = loadFromJar(resource);
+            return loadFromJar(resource);
         } catch (IOException | UnsatisfiedLinkError | RuntimeException e) {
             tried.add("jar resource " + resource + ": " + e.getMessage());
         }
@@ -112,10 +124,20 @@ public final class NativeLibrary {
         try (InputStream in = NativeLibrary.class.getResourceAsStream(resource)) {
             if (in == null) throw new IOException("not found on the class path");
             // Created owner-only; removed as soon as the library is mapped into the process.
-            Path directory = Files.createTempDirectory("ozv-miga-");
+            Path directory;
+            try {
+                directory = Files.createTempDirectory("ozv-miga-");
+            } catch (IOException | RuntimeException e) {
+                throw new IOException("cannot create a temporary directory in java.io.tmpdir ("
+                        + System.getProperty("java.io.tmpdir") + "): " + reason(e), e);
+            }
             Path file = directory.resolve("lib" + NAME + ".so");
             try {
-                Files.copy(in, file, StandardCopyOption.REPLACE_EXISTING);
+                try {
+                    Files.copy(in, file, StandardCopyOption.REPLACE_EXISTING);
+                } catch (IOException e) {
+                    throw new IOException("cannot write the extracted library " + file + ": " + reason(e), e);
+                }
                 System.load(file.toString());
             } finally {
                 removeQuietly(file);
@@ -123,6 +145,19 @@ public final class NativeLibrary {
             }
             return "jar resource " + resource + " (extracted to " + file + ")";
         }
+    }
+
+    /**
+     * What failed, not only where: a file system exception's message is often just its path,
+     * so its kind goes first (access denied, no such file, read-only file system).
+     */
+    private static String reason(Exception e) {
+        String kind;
+        if (e instanceof java.nio.file.AccessDeniedException) kind = "access denied";
+        else if (e instanceof java.nio.file.NoSuchFileException) kind = "no such file or directory";
+        else if (e instanceof java.nio.file.FileSystemException other && other.getReason() != null) kind = other.getReason();
+        else kind = e.getClass().getSimpleName();
+        return kind + " (" + e.getMessage() + ")";
     }
 
     private static void removeQuietly(Path path) {

@@ -4,6 +4,7 @@ import com.zelkorant.plugin.optimization.miga.journal.Journal;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.Executor;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
@@ -212,8 +213,58 @@ public final class Optimizer {
         return execute().result();
     }
 
+    /**
+     * Starts the run on a thread of its own and returns at once. The future completes with the
+     * run's {@link Result}, or exceptionally with what {@link #run()} would throw. Completing
+     * the future from outside, by {@link CompletableFuture#cancel cancel} or otherwise, stops
+     * the run as a {@link StopSignal} does: within the generation under way, after which the
+     * thread ends; the run's own result is then dropped.
+     *
+     * @return the future result of the run
+     */
+    public CompletableFuture<Result> runAsync() {
+        return runAsync(task -> {
+            Thread thread = new Thread(task, "ozv-miga-run");
+            thread.start();
+        });
+    }
+
+    /**
+     * Like {@link #runAsync()}, with the run on {@code executor}: the run holds one of its
+     * threads from start to end. Completing the future stops the run, also before the executor
+     * has started it (it then evaluates nothing).
+     *
+     * @param executor  where the run goes
+     * @return the future result of the run; completed exceptionally with the executor's
+     *         exception if the executor refuses the run
+     * @throws IllegalArgumentException if {@code executor} is null
+     */
+    public CompletableFuture<Result> runAsync(Executor executor) {
+        if (executor == null) throw new IllegalArgumentException("executor must not be null");
+        CompletableFuture<Result> future = new CompletableFuture<>();
+        StopSignal cancel = new StopSignal(stopSignal);
+        future.whenComplete((result, failure) -> cancel.stop());
+        try {
+            executor.execute(() -> {
+                try {
+                    future.complete(execute(cancel).result());
+                } catch (Throwable t) {
+                    future.completeExceptionally(t);
+                }
+            });
+        } catch (RuntimeException refused) {
+            future.completeExceptionally(refused);
+        }
+        return future;
+    }
+
     /** Runs and returns the whole run state. */
     Run execute() {
+        return execute(new StopSignal(stopSignal));
+    }
+
+    /** Runs, watching {@code signal}, and returns the whole run state. */
+    Run execute(StopSignal signal) {
         NativeLibrary.load();
         // Opened before anything is evaluated, so that a bad journal fails the run first.
         RunRecord record = journalFile == null ? null : Journal.open(journalFile, runKey());
@@ -229,7 +280,7 @@ public final class Optimizer {
                 evaluationExecutor = ownPool;
             }
             // Null without an executor and with one task: the calling thread evaluates alone.
-            Run run = new Run(this, evaluationExecutor, record);
+            Run run = new Run(this, evaluationExecutor, signal, record);
             run.execute();
             return run;
         } finally {
@@ -316,11 +367,12 @@ public final class Optimizer {
         /**
          * Chance that a pair of parents is crossed; default 1.0.
          *
-         * @param crossoverRate the chance that a pair is crossed
+         * @param crossoverRate a probability, 0 to 1
          * @return this builder
+         * @throws IllegalArgumentException if {@code crossoverRate} is NaN, infinite or outside [0, 1]
          */
         public Builder crossoverRate(double crossoverRate) {
-            this.crossoverRate = crossoverRate;
+            this.crossoverRate = rate("crossoverRate", crossoverRate);
             return this;
         }
 
@@ -328,23 +380,32 @@ public final class Optimizer {
          * Chance that one bit flips; default {@link #defaultMutationRate(Problem)}, 2 /
          * {@link Problem#chromosomeLength()}.
          *
-         * @param mutationRate the chance that one bit flips
+         * @param mutationRate a probability, 0 to 1
          * @return this builder
+         * @throws IllegalArgumentException if {@code mutationRate} is NaN, infinite or outside [0, 1]
          */
         public Builder mutationRate(double mutationRate) {
-            this.mutationRate = mutationRate;
+            this.mutationRate = rate("mutationRate", mutationRate);
             return this;
         }
 
         /**
          * Fraction of an island that emigrates at a migration; default 0.1.
          *
-         * @param migrationRate the fraction of an island that emigrates
+         * @param migrationRate a fraction, 0 to 1
          * @return this builder
+         * @throws IllegalArgumentException if {@code migrationRate} is NaN, infinite or outside [0, 1]
          */
         public Builder migrationRate(double migrationRate) {
-            this.migrationRate = migrationRate;
+            this.migrationRate = rate("migrationRate", migrationRate);
             return this;
+        }
+
+        /** The library takes any rate and treats NaN as 0; the kit honours only probabilities. */
+        private static double rate(String name, double value) {
+            if (!(value >= 0 && value <= 1))
+                throw new IllegalArgumentException(name + " must be a number in 0..1, got " + value);
+            return value;
         }
 
         /**
@@ -485,9 +546,10 @@ public final class Optimizer {
         }
 
         /**
-         * A handle through which another thread can stop the run.
+         * A handle through which another thread can stop the run; every run of the optimizer
+         * watches it, so reset a stopped signal before running again.
          *
-         * @param stopSignal the signal
+         * @param stopSignal  the signal
          * @return this builder
          * @throws IllegalArgumentException if {@code stopSignal} is null
          */
@@ -559,10 +621,19 @@ public final class Optimizer {
         /**
          * {@code build().run()}.
          *
-         * @return the result of the run, as {@link Optimizer#run()} returns it
+         * @return the result of the run, as {@link Optimizer#run()} gives it
          */
         public Result run() {
             return build().run();
+        }
+
+        /**
+         * {@code build().runAsync()}.
+         *
+         * @return the future result of the run, as {@link Optimizer#runAsync()} gives it
+         */
+        public CompletableFuture<Result> runAsync() {
+            return build().runAsync();
         }
     }
 }

@@ -1,5 +1,6 @@
 package com.zelkorant.plugin.optimization.miga;
 
+import java.util.ArrayList;
 import java.util.List;
 
 /** The design variables of an optimisation, in the order in which designs hold them. */
@@ -7,18 +8,25 @@ public final class Problem {
     private final List<Variable> variables;
 
     private Problem(List<Variable> variables) {
+        long bits = 0;
+        for (Variable v : variables) bits += v.bits();
+        if (bits > Integer.MAX_VALUE)
+            throw new IllegalArgumentException("the variables' bits add up to " + bits + ", more than the "
+                    + Integer.MAX_VALUE + " bits a chromosome can hold");
         this.variables = variables;
     }
 
     /**
      * {@code n} variables that share their bounds and bits.
      *
-     * @param n     the number of variables, at least 0
-     * @param lower every variable's lower bound
-     * @param upper every variable's upper bound
-     * @param bits  every variable's bits
+     * @param n      the number of variables, at least 0
+     * @param lower  every variable's lower bound, a finite number
+     * @param upper  every variable's upper bound, a finite number
+     * @param bits   every variable's bits, 1 to 32
      * @return the problem
-     * @throws IllegalArgumentException if {@code n} is negative
+     * @throws IllegalArgumentException if {@code n} is negative, a bound is not a finite number,
+     *                                  {@code bits} is outside 1..32 or the chromosome would
+     *                                  exceed {@link Integer#MAX_VALUE} bits
      */
     public static Problem of(int n, double lower, double upper, int bits) {
         if (n < 0) throw new IllegalArgumentException("variableCount must be at least 0, got " + n);
@@ -28,9 +36,10 @@ public final class Problem {
     /**
      * One variable per entry, each with its own bounds and bits.
      *
-     * @param variables the variables, in the order in which designs hold them
-     * @return the problem, with its own copy of the list
-     * @throws IllegalArgumentException if the list or one of its entries is null
+     * @param variables  the variables in design order, none null
+     * @return the problem
+     * @throws IllegalArgumentException if the list or one of its entries is null, or the
+     *                                  chromosome would exceed {@link Integer#MAX_VALUE} bits
      */
     public static Problem of(List<Variable> variables) {
         if (variables == null) throw new IllegalArgumentException("variables must not be null");
@@ -41,18 +50,47 @@ public final class Problem {
     }
 
     /**
-     * The number of variables.
+     * Variable i from {@code lowerBounds[i]}, {@code upperBounds[i]} and {@code bits[i]}; a
+     * value that a {@link Variable} refuses is reported with the variable's position.
      *
-     * @return the number of values of each design
+     * @param lowerBounds  each variable's lower bound, finite numbers
+     * @param upperBounds  each variable's upper bound, finite numbers, as many as the lower bounds
+     * @param bits         each variable's bits, 1 to 32 each, as many as the lower bounds
+     * @return the problem
+     * @throws IllegalArgumentException if an array is null, the lengths differ, or variable i
+     *                                  is not valid (the message starts with {@code variables[i]})
+     */
+    public static Problem of(double[] lowerBounds, double[] upperBounds, int[] bits) {
+        if (lowerBounds == null) throw new IllegalArgumentException("lowerBounds must not be null");
+        if (upperBounds == null) throw new IllegalArgumentException("upperBounds must not be null");
+        if (bits == null) throw new IllegalArgumentException("bits must not be null");
+        if (upperBounds.length != lowerBounds.length || bits.length != lowerBounds.length)
+            throw new IllegalArgumentException("lowerBounds, upperBounds and bits must have one entry per variable, got "
+                    + lowerBounds.length + ", " + upperBounds.length + " and " + bits.length);
+        List<Variable> variables = new ArrayList<>(bits.length);
+        for (int i = 0; i < bits.length; i++) {
+            try {
+                variables.add(new Variable(lowerBounds[i], upperBounds[i], bits[i]));
+            } catch (IllegalArgumentException e) {
+                throw new IllegalArgumentException("variables[" + i + "]: " + e.getMessage(), e);
+            }
+        }
+        return new Problem(List.copyOf(variables));
+    }
+
+    /**
+     * The number of design variables.
+     *
+     * @return the number of variables
      */
     public int variableCount() {
         return variables.size();
     }
 
     /**
-     * The variables.
+     * The variables, unmodifiable.
      *
-     * @return the variables, unmodifiable
+     * @return the variables in design order
      */
     public List<Variable> variables() {
         return variables;
@@ -61,12 +99,12 @@ public final class Problem {
     /**
      * Bits of one chromosome: the sum of every variable's bits.
      *
-     * @return the sum, limited to the range of an int
+     * @return the chromosome length
      */
     public int chromosomeLength() {
-        long sum = 0;
+        int sum = 0;
         for (Variable v : variables) sum += v.bits();
-        return (int) Math.max(Integer.MIN_VALUE, Math.min(Integer.MAX_VALUE, sum));
+        return sum;
     }
 
     double[] lowerBounds() {

@@ -20,22 +20,26 @@ import java.util.List;
  *                     objective (0 without a journal)
  * @param objectiveCalls  designs handed to the objective in this process: the evaluations
  *                     less those answered by the journal or the evaluation cache
+ * @param stopRule     the {@linkplain StopRule#name() name} of the stop rule that ended the run,
+ *                     null when no rule did
  */
 public record Result(double[] bestDesign, double bestValue, int generations, long evaluations, Duration elapsed,
-        StopReason stopReason, List<Generation> history, int journalGenerations, long objectiveCalls) {
+        StopReason stopReason, List<Generation> history, int journalGenerations, long objectiveCalls,
+        String stopRule) {
 
     /**
-     * Makes a result, keeping copies of the design and the history.
+     * Copies the design and the history, so that the result cannot change afterwards.
      *
      * @param bestDesign   the best design, or null
      * @param bestValue    its objective value
      * @param generations  generations evaluated
-     * @param evaluations  designs evaluated in those generations
+     * @param evaluations  designs evaluated
      * @param elapsed      time of the whole run
      * @param stopReason   why the run ended
-     * @param history      one entry per evaluated generation, in order
+     * @param history      one entry per evaluated generation
      * @param journalGenerations  generations answered from the run's journal
      * @param objectiveCalls  designs handed to the objective in this process
+     * @param stopRule     the name of the stop rule that ended the run, or null
      */
     public Result {
         bestDesign = bestDesign == null ? null : bestDesign.clone();
@@ -43,19 +47,19 @@ public record Result(double[] bestDesign, double bestValue, int generations, lon
     }
 
     /**
-     * A result whose every evaluation called the objective: no journal, no cache.
+     * A result whose every evaluation called the objective: no journal, no cache, no stop rule.
      *
      * @param bestDesign   the best design, or null
      * @param bestValue    its objective value
      * @param generations  generations evaluated
-     * @param evaluations  designs evaluated in those generations
+     * @param evaluations  designs evaluated
      * @param elapsed      time of the whole run
      * @param stopReason   why the run ended
-     * @param history      one entry per evaluated generation, in order
+     * @param history      one entry per evaluated generation
      */
     public Result(double[] bestDesign, double bestValue, int generations, long evaluations, Duration elapsed,
             StopReason stopReason, List<Generation> history) {
-        this(bestDesign, bestValue, generations, evaluations, elapsed, stopReason, history, 0, evaluations);
+        this(bestDesign, bestValue, generations, evaluations, elapsed, stopReason, history, 0, evaluations, null);
     }
 
     /**
@@ -78,17 +82,17 @@ public record Result(double[] bestDesign, double bestValue, int generations, lon
     }
 
     /**
-     * The history as CSV with a header line: generation, evaluations, batch best, best so far
-     * and elapsed milliseconds; values as {@link Double#toString} writes them.
+     * The history as CSV, the same columns as the command line's {@code --csv}: a header line
+     * ({@link Generation#csvHeader(int)}), then one line per generation
+     * ({@link Generation#csvRow(int)}) with one column per island; every line ends in
+     * {@code \n}.
      *
-     * @return the CSV text, one line per generation after the header
+     * @return the CSV text
      */
     public String historyCsv() {
-        StringBuilder csv = new StringBuilder("generation,evaluations,batch_best,best_so_far,elapsed_ms\n");
-        for (Generation g : history) {
-            csv.append(g.number()).append(',').append(g.evaluations()).append(',').append(g.batchBest()).append(',')
-                    .append(g.bestSoFar()).append(',').append(g.elapsed().toNanos() / 1e6).append('\n');
-        }
+        int islands = history.isEmpty() ? 0 : history.get(0).islandBests().length;
+        StringBuilder csv = new StringBuilder(Generation.csvHeader(islands)).append('\n');
+        for (Generation g : history) csv.append(g.csvRow(islands)).append('\n');
         return csv.toString();
     }
 
@@ -98,18 +102,18 @@ public record Result(double[] bestDesign, double bestValue, int generations, lon
                 && Double.compare(bestValue, r.bestValue) == 0 && generations == r.generations
                 && evaluations == r.evaluations && elapsed.equals(r.elapsed) && stopReason == r.stopReason
                 && history.equals(r.history) && journalGenerations == r.journalGenerations
-                && objectiveCalls == r.objectiveCalls;
+                && objectiveCalls == r.objectiveCalls && java.util.Objects.equals(stopRule, r.stopRule);
     }
 
     @Override
     public int hashCode() {
         return Arrays.hashCode(new Object[] {Arrays.hashCode(bestDesign), bestValue, generations, evaluations, elapsed,
-                stopReason, history, journalGenerations, objectiveCalls});
+                stopReason, history, journalGenerations, objectiveCalls, stopRule});
     }
 
     @Override
     public String toString() {
-        return "Result[stopReason=" + stopReason + ", bestValue=" + bestValue + ", bestDesign="
+        return "Result[stopReason=" + stopReason + (stopRule != null ? " (" + stopRule + ")" : "") + ", bestValue=" + bestValue + ", bestDesign="
                 + Arrays.toString(bestDesign) + ", generations=" + generations + ", evaluations=" + evaluations
                 + ", journalGenerations=" + journalGenerations + ", objectiveCalls=" + objectiveCalls + ", elapsed="
                 + elapsed + "]";

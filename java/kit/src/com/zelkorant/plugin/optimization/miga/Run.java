@@ -19,11 +19,14 @@ final class Run {
         private static final long serialVersionUID = 1L;
         final transient Run run;
         final StopReason reason;
+        /** The name of the rule that stopped the run; null for a signal or an interrupt. */
+        final String rule;
 
-        Stop(Run run, StopReason reason) {
+        Stop(Run run, StopReason reason, String rule) {
             super("run stopped: " + reason, null, false, false);
             this.run = run;
             this.reason = reason;
+            this.rule = rule;
         }
     }
 
@@ -33,15 +36,20 @@ final class Run {
     final StopFlag stopFlag;
     private final Optimizer settings;
     private final Executor executor;
+    /** Stopped by the user's signal or by the run's own canceller. */
+    private final StopSignal signal;
     private final int batchSize;
     private final int variableCount;
     private final List<Generation> history = new ArrayList<>();
+    /** What stop rules see: a user's rule must not change the books. */
+    private final List<Generation> historyView = java.util.Collections.unmodifiableList(history);
     private long start;
     private Duration elapsed = Duration.ZERO;
     private long evaluations;
     private double[] bestDesign;
     private double bestValue = Double.NaN;
     private StopReason stopReason;
+    private String stopRule;
     /** The design that the library itself returned after a complete run. */
     double[] libraryBest;
     /** The journal, or null. */
@@ -51,9 +59,10 @@ final class Run {
     private int journalGenerations;
     private long objectiveCalls;
 
-    Run(Optimizer settings, Executor executor, RunRecord record) {
+    Run(Optimizer settings, Executor executor, StopSignal signal, RunRecord record) {
         this.settings = settings;
         this.executor = executor;
+        this.signal = signal;
         this.record = record;
         this.random = settings.random;
         this.stopFlag = settings.random == null ? new StopFlag() : null;
@@ -84,14 +93,20 @@ final class Run {
         } catch (Stop stop) {
             if (stop.run != this) throw stop;
             stopReason = stop.reason;
+            stopRule = stop.rule;
         } catch (CancellationException flagged) {
             // The library saw the stop flag between two callbacks.
             if (stopFlag == null || stopFlag.reason() == null) throw flagged;
             stopReason = stopFlag.reason();
+            if (stopReason == StopReason.TIME_LIMIT) stopRule = spentTimeLimit();
         } catch (IllegalStateException noBest) {
             // The library finds no best when no fitness ever exceeded -Double.MAX_VALUE; the
-            // kit's own best still stands if some value was a number (an infinite one).
-            if (history.size() != settings.generations || bestDesign == null) throw noBest;
+            // kit's own best still stands if some value was a number (an infinite one). After
+            // the last generation nothing else throws this, so it is said in the user's terms.
+            if (history.size() != settings.generations) throw noBest;
+            if (bestDesign == null)
+                throw new IllegalStateException("no design got a value that is a number in " + settings.generations
+                        + (settings.generations == 1 ? " generation" : " generations"), noBest);
             stopReason = StopReason.COMPLETED;
         } finally {
             elapsed = Duration.ofNanos(System.nanoTime() - start);
@@ -119,7 +134,7 @@ final class Run {
      * once a generation is done (a time limit keeps at least one generation, as its rule does).
      */
     private StopReason dueStopOf(Thread runner) {
-        if (settings.stopSignal != null && settings.stopSignal.isStopped()) return StopReason.CANCELLED;
+        if (signal.isStopped()) return StopReason.CANCELLED;
         if (runner.isInterrupted()) return StopReason.INTERRUPTED;
         if (stopFlag.generationsDone() > 0) {
             long elapsedNanos = System.nanoTime() - start;
@@ -131,9 +146,18 @@ final class Run {
         return null;
     }
 
+    /** The name of the first time limit whose budget is spent, as the stop watch found it. */
+    private String spentTimeLimit() {
+        long elapsedNanos = System.nanoTime() - start;
+        for (StopRule rule : settings.rules) {
+            if (rule instanceof Limits.ByTime byTime && elapsedNanos >= byTime.budget().toNanos()) return rule.name();
+        }
+        return null;
+    }
+
     Result result() {
         return new Result(bestDesign, bestValue, history.size(), evaluations, elapsed, stopReason, history,
-                journalGenerations, objectiveCalls);
+                journalGenerations, objectiveCalls, stopRule);
     }
 
     /** The library's callback: evaluates one generation, keeps the books, and may stop the run. */
@@ -187,9 +211,7 @@ final class Run {
         }
         if (number < settings.generations) {
             checkSignals();
-            for (StopRule rule : settings.rules) {
-                if (rule.holds(history, batchSize, goal)) throw new Stop(this, rule.reason());
-            }
+            for (StopRule rule : settings.rules) checkRule(rule, number);
         }
 
         double[] fitness = new double[batchSize];
@@ -206,18 +228,24 @@ final class Run {
             try {
                 values = settings.batchObjective.evaluate(designs);
             } catch (RuntimeException e) {
+                // A batch objective that saw the run's stop signal or an interrupt may end its
+                // batch by throwing: the run then stops as it would between designs.
+                checkSignals();
                 throw new OptimizationException("the objective failed in generation " + number, e);
             }
             if (values == null || values.length != count)
                 throw new OptimizationException("the batch objective returned "
                         + (values == null ? "null" : values.length + " values") + " for " + count
                         + " designs in generation " + number, null);
+            // A batch objective that saw the stop signal or an interrupt may return before every
+            // design has its value: that generation is dropped, as with the run's own threads.
+            checkSignals();
             return values.clone();
         }
         double[] values = new double[count];
         if (executor != null) {
             ParallelEvaluation.evaluate(executor, settings.tasks, settings.callerJoins, settings.designObjective,
-                    designs, values, settings.stopSignal, number);
+                    designs, values, signal, number);
             checkSignals();
             return values;
         }
@@ -233,7 +261,24 @@ final class Run {
     }
 
     private void checkSignals() {
-        if (settings.stopSignal != null && settings.stopSignal.isStopped()) throw new Stop(this, StopReason.CANCELLED);
-        if (Thread.currentThread().isInterrupted()) throw new Stop(this, StopReason.INTERRUPTED);
+        if (signal.isStopped()) throw new Stop(this, StopReason.CANCELLED, null);
+        if (Thread.currentThread().isInterrupted()) throw new Stop(this, StopReason.INTERRUPTED, null);
+    }
+
+    /** A rule is the user's code: what it throws or answers wrongly ends the run as a failure. */
+    private void checkRule(StopRule rule, int number) {
+        StopReason reason;
+        String name;
+        try {
+            if (!rule.holds(historyView, batchSize, settings.goal)) return;
+            reason = rule.reason();
+            name = rule.name();
+        } catch (RuntimeException e) {
+            throw new OptimizationException("a stop rule failed in generation " + number, e);
+        }
+        if (reason == null || reason == StopReason.COMPLETED)
+            throw new OptimizationException("stop rule " + name + " gave the reason " + reason
+                    + " in generation " + number + "; a rule must give the reason of an early stop", null);
+        throw new Stop(this, reason, name == null ? "unnamed stop rule" : name);
     }
 }

@@ -15,5 +15,7 @@ public enum StopReason {
     /** The run's {@link StopSignal} was stopped. */
     CANCELLED,
     /** The thread running the optimisation was interrupted. */
-    INTERRUPTED
+    INTERRUPTED,
+    /** A {@link StopRule} of the user's own held; {@link Result#stopRule()} names it. */
+    RULE
 }

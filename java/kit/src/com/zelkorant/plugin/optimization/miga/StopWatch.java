@@ -40,7 +40,14 @@ final class StopWatch {
 
     private static synchronized void wake() {
         if (thread == null) {
-            thread = new Thread(StopWatch::loop, "ozv-miga-stop-watch");
+            // A class of its own rather than a method reference: the first lambda of a JVM costs
+            // milliseconds of bootstrap, which a short run's process would pay.
+            thread = new Thread("ozv-miga-stop-watch") {
+                @Override
+                public void run() {
+                    loop();
+                }
+            };
             thread.setDaemon(true);
             thread.start();
         } else {

@@ -102,9 +102,7 @@ class FailureTest {
                 Arguments.of("populationSize", (Supplier<Optimizer.Builder>) () -> counting().populationSize(-1)),
                 Arguments.of("generationCount", (Supplier<Optimizer.Builder>) () -> counting().generations(0)),
                 Arguments.of("migrationInterval", (Supplier<Optimizer.Builder>) () -> counting().migrationInterval(0)),
-                Arguments.of("eliteSize", (Supplier<Optimizer.Builder>) () -> counting().eliteSize(-2)),
-                Arguments.of("bitsPerVariable", (Supplier<Optimizer.Builder>) () -> Optimizer.minimizing(
-                        Problem.of(List.of(new Variable(0, 1, 8), new Variable(0, 1, 33))), FailureTest::count)));
+                Arguments.of("eliteSize", (Supplier<Optimizer.Builder>) () -> counting().eliteSize(-2)));
     }
 
     private static final AtomicInteger CALLS = new AtomicInteger();
@@ -144,6 +142,29 @@ class FailureTest {
                 Arguments.of("tolerance must be at least 0, got NaN", (Runnable) () -> Limits.bySteadyFitness(3, Double.NaN)),
                 Arguments.of("tolerance must be at least 0, got -1.0", (Runnable) () -> Limits.bySteadyFitness(3, -1)),
                 Arguments.of("variableCount must be at least 0, got -1", (Runnable) () -> Problem.of(-1, 0, 1, 8)),
+                // Rates are probabilities: the library would take NaN as 0 and 7 as 1.
+                Arguments.of("mutationRate must be a number in 0..1, got NaN", (Runnable) () -> builder.mutationRate(Double.NaN)),
+                Arguments.of("mutationRate must be a number in 0..1, got 7.0", (Runnable) () -> builder.mutationRate(7)),
+                Arguments.of("crossoverRate must be a number in 0..1, got NaN", (Runnable) () -> builder.crossoverRate(Double.NaN)),
+                Arguments.of("crossoverRate must be a number in 0..1, got -0.1", (Runnable) () -> builder.crossoverRate(-0.1)),
+                Arguments.of("migrationRate must be a number in 0..1, got Infinity",
+                        (Runnable) () -> builder.migrationRate(Double.POSITIVE_INFINITY)),
+                // A variable is checked where it is made, and in a problem by its position.
+                Arguments.of("bits must be in 1..32, got 0", (Runnable) () -> new Variable(0, 1, 0)),
+                Arguments.of("bits must be in 1..32, got 33", (Runnable) () -> new Variable(0, 1, 33)),
+                Arguments.of("lower must be a finite number, got NaN", (Runnable) () -> new Variable(Double.NaN, 1, 8)),
+                Arguments.of("upper must be a finite number, got Infinity",
+                        (Runnable) () -> new Variable(0, Double.POSITIVE_INFINITY, 8)),
+                Arguments.of("lower must be a finite number, got -Infinity",
+                        (Runnable) () -> Problem.of(3, Double.NEGATIVE_INFINITY, 1, 8)),
+                Arguments.of("variables[2]: bits must be in 1..32, got 33", (Runnable) () -> Problem.of(
+                        new double[] {0, 0, 0}, new double[] {1, 1, 1}, new int[] {8, 32, 33})),
+                Arguments.of("variables[1]: upper must be a finite number, got NaN", (Runnable) () -> Problem.of(
+                        new double[] {0, 0}, new double[] {1, Double.NaN}, new int[] {8, 8})),
+                Arguments.of("lowerBounds, upperBounds and bits must have one entry per variable, got 2, 2 and 1",
+                        (Runnable) () -> Problem.of(new double[2], new double[2], new int[1])),
+                Arguments.of("the variables' bits add up to 2147483648, more than the 2147483647 bits a chromosome can hold",
+                        (Runnable) () -> Problem.of(1 << 26, 0, 1, 32)),
                 Arguments.of("executor and parallelism apply to a per-design objective; a batch objective evaluates its own batch",
                         (Runnable) () -> Optimizer.minimizingBatch(Runs.PROBLEM, d -> new double[d.count()]).parallelism(2).build()));
     }

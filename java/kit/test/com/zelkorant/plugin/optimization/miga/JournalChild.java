@@ -59,9 +59,14 @@ public final class JournalChild {
         return Runs.fingerprint(result).replace('\n', '|') + withoutTimes(result.historyCsv());
     }
 
+    /** The CSV without its third column, elapsed_seconds. */
     static String withoutTimes(String csv) {
         StringBuilder text = new StringBuilder();
-        for (String line : csv.split("\n")) text.append(line, 0, line.lastIndexOf(',')).append('|');
+        for (String line : csv.split("\n")) {
+            String[] cells = line.split(",", -1);
+            cells[2] = "";
+            text.append(String.join(",", cells)).append('|');
+        }
         return text.toString();
     }
 

@@ -44,11 +44,11 @@ class LoadingTest {
     }
 
     /** Runs LoadProbe in a fresh JVM; returns its exit status and output. */
-    private static String[] probe(Path jar, String libraryPath, String explicitPath, String... jvmOptions)
+    private static String[] probe(Path jar, String libraryPath, String explicitPath, String... options)
             throws Exception {
         List<String> command = new ArrayList<>(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
                 "-Xcheck:jni", "-Djava.library.path=" + libraryPath));
-        command.addAll(List.of(jvmOptions));
+        command.addAll(List.of(options));
         if (explicitPath != null) command.add("-D" + NativeLibrary.PATH_PROPERTY + "=" + explicitPath);
         command.addAll(List.of("-cp", jar + java.io.File.pathSeparator + codeOf(LoadingTest.class),
                 LoadProbe.class.getName()));
@@ -58,7 +58,7 @@ class LoadingTest {
             output = new String(in.readAllBytes(), StandardCharsets.UTF_8);
         }
         int status = process.waitFor();
-        assertFalse(output.contains("WARNING"), output);
+        assertFalse(output.contains("WARNING in native method") || output.contains("WARNING: JNI"), output);
         return new String[] {Integer.toString(status), output};
     }
 
@@ -112,9 +112,29 @@ class LoadingTest {
 
     @Test
     void aWrongExplicitPathFallsBackToTheJarsCopy() throws Exception {
-        String[] result = probe(kitJar(), emptyDirectory(), temp.resolve("missing/libozv-miga.so").toString());
+        Path wrong = temp.resolve("missing/libozv-miga.so");
+        String[] result = probe(kitJar(), emptyDirectory(), wrong.toString());
         assertEquals("0", result[0], result[1]);
         assertTrue(result[1].contains("loaded from jar resource"), result[1]);
+        // Said once, through System.Logger, with the reason and where the library came from instead.
+        List<String> warnings = result[1].lines().filter(line -> line.startsWith("WARNING: ")).toList();
+        assertEquals(1, warnings.size(), result[1]);
+        assertTrue(warnings.get(0).startsWith("WARNING: libozv-miga.so was not loaded from system property ozv.miga.library ("
+                + wrong + "): "), warnings.get(0));
+        assertTrue(warnings.get(0).contains("; loaded from jar resource " + NativeLibrary.resourceName()), warnings.get(0));
+        // Without the property, or with a right one, there is nothing to warn of.
+        assertFalse(probe(kitJar(), emptyDirectory(), null)[1].contains("WARNING: "));
+    }
+
+    @Test
+    void aTemporaryDirectoryThatCannotBeMadeIsNamedWithWhatFailed() throws Exception {
+        // A file where the directory should be: refused even to root, which may write anywhere.
+        Path notADirectory = Files.writeString(temp.resolve("tmp-is-a-file"), "");
+        String[] result = probe(kitJar(), emptyDirectory(), null, "-Djava.io.tmpdir=" + notADirectory);
+        assertTrue(!result[0].equals("0"), result[1]);
+        assertTrue(result[1].contains("3. jar resource " + NativeLibrary.resourceName()
+                + ": cannot create a temporary directory in java.io.tmpdir (" + notADirectory + "): Not a directory ("),
+                result[1]);
     }
 
     @Test

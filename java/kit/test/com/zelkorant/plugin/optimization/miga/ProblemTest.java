@@ -7,11 +7,14 @@ import java.util.List;
 
 import org.junit.jupiter.api.Test;
 
-/** Each variable's own bounds and bits reach the library: every design lies on that variable's grid. */
+/**
+ * Each variable's own bounds and bits reach the library: every design lies on that variable's
+ * grid, bounds given the other way round included.
+ */
 class ProblemTest {
     @Test
     void perVariableBoundsAndBitsShapeEveryDesign() {
-        List<Variable> variables = List.of(new Variable(0, 1, 1), new Variable(-5, -4, 3), new Variable(10, 20, 8));
+        List<Variable> variables = List.of(new Variable(0, 1, 1), new Variable(-5, -4, 3), new Variable(20, 10, 8));
         Problem problem = Problem.of(variables);
         assertEquals(3, problem.variableCount());
         assertEquals(12, problem.chromosomeLength());

@@ -79,10 +79,18 @@ class ProgressTest {
         assertFalse(result.stoppedEarly());
         assertTrue(result.elapsed().compareTo(seen.get(14).elapsed()) >= 0);
 
+        // The command line's --csv columns: elapsed seconds, then every value exactly, island by island.
         String[] csv = result.historyCsv().split("\n");
-        assertEquals("generation,evaluations,batch_best,best_so_far,elapsed_ms", csv[0]);
+        assertEquals("generation,evaluations,elapsed_seconds,batch_best,best_so_far,island_1,island_2,island_3,island_4",
+                csv[0]);
         assertEquals(16, csv.length);
-        assertTrue(csv[15].startsWith("15,1200," + seen.get(14).batchBest() + "," + best + ","), csv[15]);
+        String[] last = csv[15].split(",", -1);
+        Generation fifteenth = seen.get(14);
+        assertEquals(List.of("15", "1200"), List.of(last[0], last[1]));
+        assertEquals(fifteenth.elapsed().toNanos() / 1e9, Double.parseDouble(last[2]), 1e-6);
+        assertEquals(List.of(Double.toString(fifteenth.batchBest()), Double.toString(best)), List.of(last[3], last[4]));
+        double[] islandBests = fifteenth.islandBests();
+        for (int i = 0; i < 4; i++) assertEquals(islandBests[i], Double.parseDouble(last[5 + i]));
     }
 
     @Test
@@ -109,9 +117,12 @@ class ProgressTest {
     @Test
     void aRunWithOnlyNanValuesHasNoBest() {
         DesignObjective nothing = x -> Double.NaN;
-        // A complete run: the library finds no best and says so.
-        IllegalStateException complete = assertThrows(IllegalStateException.class, () -> Runs.small(nothing).run());
-        assertTrue(complete.getMessage().contains("no design"), complete.getMessage());
+        // A complete run, minimising or maximising: no best, said in the user's terms.
+        IllegalStateException minimising = assertThrows(IllegalStateException.class, () -> Runs.small(nothing).run());
+        assertEquals("no design got a value that is a number in 15 generations", minimising.getMessage());
+        IllegalStateException maximising = assertThrows(IllegalStateException.class,
+                () -> Runs.small(Optimizer.maximizing(Runs.PROBLEM, nothing)).generations(1).run());
+        assertEquals("no design got a value that is a number in 1 generation", maximising.getMessage());
         // A stopped run: a result without a design.
         Result stopped = Runs.small(nothing).limit(Limits.byEvaluations(200)).run();
         assertEquals(StopReason.EVALUATION_LIMIT, stopped.stopReason());

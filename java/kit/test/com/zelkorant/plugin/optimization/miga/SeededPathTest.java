@@ -231,6 +231,7 @@ class SeededPathTest {
         Result result = runAside(endlessAfterTheFirstGeneration(first, calls).limit(Limits.byTime(Duration.ofMillis(500)))
                 .build(), first, runner -> {});
         assertEquals(StopReason.TIME_LIMIT, result.stopReason());
+        assertEquals("byTime(PT0.5S)", result.stopRule());
         assertEquals(1, result.generations());
         assertEquals(1000, calls.get());
     }

@@ -57,6 +57,7 @@ class StopTest {
     void aRuleStopsAtItsGenerationWithTheBestSoFar(StopRule rule, StopReason reason, int generation) {
         Result result = sameRun().limit(rule).run();
         assertEquals(reason, result.stopReason());
+        assertEquals(rule.name(), result.stopRule());
         assertTrue(result.stoppedEarly());
         assertEquals(generation, result.generations());
         assertEquals(80L * generation, result.evaluations());
@@ -91,6 +92,7 @@ class StopTest {
         Duration budget = Duration.ofMillis(30);
         Result result = Runs.small(slow).seed(21).generations(40).limit(Limits.byTime(budget)).run();
         assertEquals(StopReason.TIME_LIMIT, result.stopReason());
+        assertEquals("byTime(PT0.03S)", result.stopRule());
         List<Generation> history = result.history();
         assertTrue(history.get(history.size() - 1).elapsed().compareTo(budget) >= 0);
         if (history.size() > 1) assertTrue(history.get(history.size() - 2).elapsed().compareTo(budget) < 0);
@@ -154,6 +156,49 @@ class StopTest {
     }
 
     /**
+     * A batch objective that sees the run's stop signal in generation 5 and ends its batch there,
+     * by returning it unfinished or by throwing: either way the run is cancelled after generation
+     * 4, the unfinished batch dropped. Thrown in a run that does not know that signal, the same
+     * exception fails the run.
+     */
+    @ParameterizedTest(name = "ends the batch by {0}")
+    @MethodSource("batchEndings")
+    void aBatchObjectiveThatSeesTheStopSignalEndsItsBatchAndTheRunDropsIt(String how, boolean throwing) {
+        StopSignal signal = new StopSignal();
+        int[] batches = {0};
+        BatchObjective stopping = designs -> {
+            double[] values = new double[designs.count()];
+            for (int i = 0; i < values.length; i++) {
+                if (++batches[0] > 4 * designs.count()) signal.stop();
+                if (signal.isStopped()) {
+                    if (throwing) throw new java.util.concurrent.CancellationException("stopped");
+                    return values;
+                }
+                values[i] = Runs.shiftedSphere(designs.copy(i));
+            }
+            return values;
+        };
+        Result result = sameBatchRun(stopping).stopSignal(signal).run();
+        assertEquals(StopReason.CANCELLED, result.stopReason());
+        assertEquals(4, result.generations());
+        assertEquals(FULL.history().subList(0, 4).toString().replaceAll("elapsed=[^,)]*", ""),
+                result.history().toString().replaceAll("elapsed=[^,)]*", ""));
+        if (throwing) {
+            OptimizationException failed = org.junit.jupiter.api.Assertions.assertThrows(OptimizationException.class,
+                    () -> sameBatchRun(stopping).run());
+            assertTrue(failed.getCause() instanceof java.util.concurrent.CancellationException);
+        }
+    }
+
+    static Stream<Arguments> batchEndings() {
+        return Stream.of(Arguments.of("returning", false), Arguments.of("throwing", true));
+    }
+
+    private static Optimizer.Builder sameBatchRun(BatchObjective objective) {
+        return Runs.small(Optimizer.minimizingBatch(Runs.PROBLEM, objective)).seed(21).generations(40);
+    }
+
+    /**
      * Interrupting the calling thread while generation 4 is being evaluated, on the calling
      * thread and one worker. The objective computes (it does not wait interruptibly), as most do.
      */
@@ -196,5 +241,135 @@ class StopTest {
             assertTrue(Thread.interrupted());
         }
         assertFalse(sameRun().run().stoppedEarly());
+    }
+
+    /** A rule of the user's own: stops after a given generation. */
+    record AfterGeneration(int last) implements StopRule {
+        @Override
+        public boolean holds(List<Generation> history, int batchSize, Goal goal) {
+            return history.get(history.size() - 1).number() >= last;
+        }
+    }
+
+    @Test
+    void aUsersOwnRuleStopsTheRunAndTheResultNamesIt() {
+        Result own = sameRun().limit(new AfterGeneration(6)).run();
+        assertEquals(StopReason.RULE, own.stopReason());
+        assertEquals("AfterGeneration", own.stopRule());
+        assertEquals(6, own.generations());
+        assertEquals(bestAt(6), own.bestValue());
+
+        StopRule named = new StopRule() {
+            @Override
+            public boolean holds(List<Generation> history, int batchSize, Goal goal) {
+                return history.size() == 2;
+            }
+
+            @Override
+            public StopReason reason() {
+                return StopReason.TARGET_REACHED;
+            }
+
+            @Override
+            public String name() {
+                return "good enough";
+            }
+        };
+        Result second = sameRun().limit((history, batchSize, goal) -> false).limit(named).run();
+        assertEquals(StopReason.TARGET_REACHED, second.stopReason());
+        assertEquals("good enough", second.stopRule());
+        assertEquals(2, second.generations());
+
+        Result lambda = sameRun().limit((history, batchSize, goal) -> history.size() == 3).run();
+        assertEquals(StopReason.RULE, lambda.stopReason());
+        assertEquals("unnamed stop rule", lambda.stopRule());
+        assertEquals(null, FULL.stopRule());
+    }
+
+    @Test
+    void aRuleThatThrowsOrClaimsCompletionFailsTheRun() {
+        RuntimeException thrown = new ArithmeticException("rule");
+        OptimizationException failing = org.junit.jupiter.api.Assertions.assertThrows(OptimizationException.class,
+                () -> sameRun().limit((history, batchSize, goal) -> {
+                    if (history.size() == 4) throw thrown;
+                    return false;
+                }).run());
+        assertEquals("a stop rule failed in generation 4", failing.getMessage());
+        assertEquals(thrown, failing.getCause());
+
+        StopRule completing = new StopRule() {
+            @Override
+            public boolean holds(List<Generation> history, int batchSize, Goal goal) {
+                return true;
+            }
+
+            @Override
+            public StopReason reason() {
+                return StopReason.COMPLETED;
+            }
+        };
+        OptimizationException completed = org.junit.jupiter.api.Assertions.assertThrows(OptimizationException.class,
+                () -> sameRun().limit(completing).run());
+        assertEquals("stop rule unnamed stop rule gave the reason COMPLETED in generation 1; a rule must give the reason of an early stop",
+                completed.getMessage());
+    }
+
+    @Test
+    void anOptimizerWhoseSignalStoppedARunRunsInFullOnceTheSignalIsReset() {
+        StopSignal signal = new StopSignal();
+        boolean[] stopAtFive = {true};
+        Optimizer optimizer = sameRun().stopSignal(signal).listener(g -> {
+            if (stopAtFive[0] && g.number() == 5) signal.stop();
+        }).build();
+        assertEquals(5, optimizer.run().generations());
+        assertEquals(0, optimizer.run().generations(), "a stopped signal stays stopped");
+        stopAtFive[0] = false;
+        signal.reset();
+        assertFalse(signal.isStopped());
+        assertEquals(Runs.fingerprint(FULL), Runs.fingerprint(optimizer.run()));
+    }
+
+    @Test
+    void runAsyncGivesTheRunsResultOrItsFailure() throws Exception {
+        assertEquals(Runs.fingerprint(FULL), Runs.fingerprint(sameRun().runAsync().get()));
+        RuntimeException thrown = new ArithmeticException("bad design");
+        java.util.concurrent.ExecutionException failed = org.junit.jupiter.api.Assertions.assertThrows(
+                java.util.concurrent.ExecutionException.class, () -> Runs.small(x -> {
+                    throw thrown;
+                }).runAsync().get());
+        assertTrue(failed.getCause() instanceof OptimizationException, failed.toString());
+        assertEquals(thrown, failed.getCause().getCause());
+    }
+
+    /** Cancelling the future while generation 4 is evaluated ends the run with the three before it. */
+    @Test
+    void cancellingRunAsyncsFutureStopsTheRun() throws Exception {
+        CountDownLatch inGenerationFour = new CountDownLatch(1);
+        java.util.concurrent.atomic.AtomicBoolean cancelled = new java.util.concurrent.atomic.AtomicBoolean();
+        List<Integer> generations = new java.util.concurrent.CopyOnWriteArrayList<>();
+        java.util.concurrent.atomic.AtomicInteger evaluations = new java.util.concurrent.atomic.AtomicInteger();
+        DesignObjective waiting = x -> {
+            evaluations.incrementAndGet();
+            if (generations.size() == 3) {
+                inGenerationFour.countDown();
+                while (!cancelled.get()) Thread.onSpinWait();
+            }
+            return Runs.shiftedSphere(x);
+        };
+        java.util.concurrent.ExecutorService runner = java.util.concurrent.Executors.newSingleThreadExecutor();
+        try {
+            java.util.concurrent.CompletableFuture<Result> future = Runs.small(waiting).seed(21).generations(40)
+                    .listener(g -> generations.add(g.number())).build().runAsync(runner);
+            inGenerationFour.await();
+            assertTrue(future.cancel(true));
+            cancelled.set(true);
+            runner.shutdown();
+            assertTrue(runner.awaitTermination(60, java.util.concurrent.TimeUnit.SECONDS), "the run went on");
+            assertTrue(future.isCancelled());
+            assertEquals(List.of(1, 2, 3), generations);
+            assertEquals(3 * 80 + 1, evaluations.get(), "designs evaluated after the cancel");
+        } finally {
+            runner.shutdownNow();
+        }
     }
 }

@@ -7,13 +7,13 @@ import java.io.OutputStreamWriter;
 import java.io.PrintWriter;
 import java.nio.charset.StandardCharsets;
 import java.util.List;
-import java.util.Locale;
 
 /**
- * The per-generation history as CSV with a header row: generation, evaluations, elapsed
- * seconds, batch best, best so far and each island's best, and for a program's runs the best
- * design so far by variable. With several runs each row starts with its seed, and with
- * --compare with the compared setting's value.
+ * The per-generation history as CSV in the kit's columns ({@link Generation#csvHeader}:
+ * generation, evaluations, elapsed seconds, batch best, best so far and each island's best),
+ * the same as {@code Result.historyCsv()}, and for a program's runs the best design so far by
+ * variable. With several runs each row starts with its seed, and with --compare with the
+ * compared setting's value.
  */
 final class HistoryCsv {
     private HistoryCsv() {}
@@ -34,36 +34,29 @@ final class HistoryCsv {
         StringBuilder header = new StringBuilder();
         if (setting != null) header.append(setting).append(',');
         if (repeated) header.append("seed,");
-        header.append("generation,evaluations,elapsed_seconds,batch_best,best_so_far");
-        for (int i = 1; i <= islands; i++) header.append(",island_").append(i);
+        header.append(Generation.csvHeader(islands));
         for (String name : names) header.append(",best_").append(name);
         out.print(header + "\n");
         for (Experiment.Group group : experiment.groups) {
             for (Experiment.Trial trial : group.trials()) {
                 String prefix = (setting != null ? group.variant().value() + "," : "")
                         + (repeated ? trial.seed() + "," : "");
-                for (Generation g : trial.result().history()) out.print(prefix + row(g, islands, names.size()) + "\n");
+                for (Generation g : trial.result().history())
+                    out.print(prefix + g.csvRow(islands) + design(g, names.size()) + "\n");
             }
         }
         out.flush();
         if (out.checkError()) throw new IOException("the write failed");
     }
 
-    private static String row(Generation g, int islands, int variables) {
-        StringBuilder row = new StringBuilder();
-        row.append(g.number()).append(',').append(g.evaluations()).append(',')
-                .append(String.format(Locale.ROOT, "%.6f", g.elapsed().toNanos() / 1e9)).append(',')
-                .append(Numbers.exact(g.batchBest())).append(',').append(Numbers.exact(g.bestSoFar()));
-        double[] bests = g.islandBests();
-        for (int i = 0; i < islands; i++) {
-            row.append(',');
-            if (i < bests.length) row.append(Numbers.exact(bests[i]));
-        }
+    /** The best design so far, one column per variable of a program's run (none otherwise). */
+    private static String design(Generation g, int variables) {
+        StringBuilder cells = new StringBuilder();
         double[] design = g.bestDesign();
         for (int i = 0; i < variables; i++) {
-            row.append(',');
-            if (design != null && i < design.length) row.append(Numbers.exact(design[i]));
+            cells.append(',');
+            if (design != null && i < design.length) cells.append(Numbers.exact(design[i]));
         }
-        return row.toString();
+        return cells.toString();
     }
 }

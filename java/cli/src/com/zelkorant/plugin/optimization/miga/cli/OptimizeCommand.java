@@ -1,5 +1,6 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
+import com.zelkorant.plugin.optimization.miga.BatchObjective;
 import com.zelkorant.plugin.optimization.miga.DesignObjective;
 import com.zelkorant.plugin.optimization.miga.GenerationListener;
 import com.zelkorant.plugin.optimization.miga.Limits;
@@ -20,6 +21,7 @@ import java.util.concurrent.Callable;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.atomic.AtomicInteger;
+import java.util.function.Supplier;
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Mixin;
@@ -250,6 +252,11 @@ public final class OptimizeCommand implements Callable<Integer> {
             description = "Write the settings and the results as JSON; - for standard output.")
     File json;
 
+    @Option(names = "--mpi",
+            description = "Evaluate on the other ranks of an MPI job: start the command on N ranks with mpirun or "
+                    + "srun; rank 0 optimises, the others evaluate. Results equal a local run's.")
+    boolean mpi;
+
     @Mixin
     JournalOptions journalOptions = new JournalOptions();
 
@@ -269,6 +276,15 @@ public final class OptimizeCommand implements Callable<Integer> {
     /** Stopped by Ctrl-C: ends the current run and skips the rest. */
     StopSignal stop = new StopSignal();
 
+    /** With --mpi, on rank 0: a fresh objective for each run that evaluates on the workers. */
+    Supplier<BatchObjective> distributed;
+
+    /** With --mpi, on rank 0: the listener that prints the last generation if the job is ended. */
+    GenerationListener distributedProgress;
+
+    /** With --mpi, on rank 0: the line of how many designs each worker evaluated, for the end. */
+    Supplier<String> distributedSummary;
+
     @Override
     public Integer call() throws Exception {
         validate();
@@ -278,8 +294,14 @@ public final class OptimizeCommand implements Callable<Integer> {
             throw invalid("--compare", compares.get(1), "is a second --compare after '" + compares.get(0)
                     + "': one setting is compared at a time");
         Comparison comparison = compare == null ? null : Comparison.parse(compare, commandSpec.commandLine());
-        Experiment experiment = new Experiment(this, comparison == null ? null : comparison.setting(),
-                variants(comparison));
+        List<Experiment.Variant> variants = variants(comparison);
+        if (mpi) return MpiRun.call(this, comparison, variants);
+        return run(comparison, variants);
+    }
+
+    /** Performs the runs of every variant on this process (rank 0 with --mpi), and reports them. */
+    int run(Comparison comparison, List<Experiment.Variant> variants) {
+        Experiment experiment = new Experiment(this, comparison == null ? null : comparison.setting(), variants);
         OutputFiles outputs = outputs(experiment);
         String[] unwritable = outputs.problem();
         if (unwritable != null) throw invalid(unwritable[0], unwritable[1], unwritable[2]);
@@ -300,6 +322,7 @@ public final class OptimizeCommand implements Callable<Integer> {
             return CANCELLED_STATUS;
         }
         report.results(experiment);
+        if (distributedSummary != null) text.println(distributedSummary.get());
         text.flush();
         if (outputs.write(out, err) > 0) return 1;
         return experiment.cancelled() ? CANCELLED_STATUS : 0;
@@ -358,6 +381,8 @@ public final class OptimizeCommand implements Callable<Integer> {
         if (!(tournament > 0.0 && tournament <= 1.0)) throw invalid("--tournament", tournament, "is not above 0 and at most 1");
         atLeast("--threads", threads, 1);
         atMost("--threads", threads, MAX_THREADS);
+        if (mpi && threads > 1)
+            throw invalid("--threads", threads, "applies to a local run; with --mpi the other ranks evaluate");
         if (target != null && Double.isNaN(target)) throw invalid("--target", target, "is not a number");
         if (stall != null) atLeast("--stall", stall, 1);
         if (!(stallTolerance >= 0.0)) throw invalid("--stall-tolerance", stallTolerance, "is below 0");
@@ -504,7 +529,8 @@ public final class OptimizeCommand implements Callable<Integer> {
      * and ending early once the stop signal is stopped.
      */
     Optimizer optimizer(long runSeed, GenerationListener listener, StopSignal stopSignal) {
-        Optimizer.Builder builder = Optimizer.minimizing(problem(), objective(stopSignal))
+        Optimizer.Builder builder = (distributed != null ? Optimizer.minimizingBatch(problem(), distributed.get())
+                : Optimizer.minimizing(problem(), objective(stopSignal)).parallelism(threads))
                 .islands(islands)
                 .populationSize(population)
                 .generations(generations)
@@ -515,12 +541,12 @@ public final class OptimizeCommand implements Callable<Integer> {
                 .eliteSize(elite)
                 .relativeTournamentSize(tournament)
                 .seed(runSeed)
-                .parallelism(threads)
                 .stopSignal(stopSignal);
         // A program's evaluation runs on a thread of the pool, never on the run's own, so that a
         // generation cut short by Ctrl-C is dropped whole.
-        if (commandWords != null) builder.executor(PROGRAMS);
+        if (commandWords != null && distributed == null) builder.executor(PROGRAMS);
         if (listener != null) builder.listener(listener);
+        if (distributedProgress != null) builder.listener(distributedProgress);
         if (timeLimit != null) builder.limit(Limits.byTime(timeLimit));
         if (target != null) builder.limit(Limits.byTarget(target));
         if (stall != null) builder.limit(Limits.bySteadyFitness(stall, stallTolerance));

@@ -132,6 +132,7 @@ final class Report {
             case STEADY_FITNESS -> "stalled";
             case CANCELLED -> "cancelled";
             case INTERRUPTED -> "interrupted";
+            case RULE -> "stop rule";
         };
     }
 }

@@ -1,0 +1,250 @@
+package com.zelkorant.plugin.optimization.miga.mpi;
+
+import com.zelkorant.plugin.optimization.miga.DesignObjective;
+import com.zelkorant.plugin.optimization.miga.Generation;
+import com.zelkorant.plugin.optimization.miga.Limits;
+import com.zelkorant.plugin.optimization.miga.OptimizationException;
+import com.zelkorant.plugin.optimization.miga.Optimizer;
+import com.zelkorant.plugin.optimization.miga.Problem;
+import com.zelkorant.plugin.optimization.miga.Result;
+import com.zelkorant.plugin.optimization.miga.StopReason;
+import com.zelkorant.plugin.optimization.miga.StopSignal;
+import java.time.Duration;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import java.util.concurrent.atomic.AtomicInteger;
+import java.util.function.Function;
+
+/**
+ * The programs that test/mpi-scenario.sh starts under mpirun, one per scenario, each the same
+ * main on every rank. Rank 0 prints what it saw and exits 0 only when the scenario held; the
+ * script checks the launcher's status, the output, the time and the processes left.
+ */
+public final class MpiScenario {
+    private MpiScenario() {}
+
+    private static final Problem PROBLEM = Problem.of(5, -5.12, 5.12, 12);
+
+    /** Rastrigin, with a pause of a few hundred microseconds that varies by design. */
+    static double rastrigin(double[] x) {
+        double sum = 10 * x.length;
+        for (double v : x) sum += v * v - 10 * Math.cos(2 * Math.PI * v);
+        long pause = 100_000 + (long) (Math.abs(x[0]) * 100_000);
+        long until = System.nanoTime() + pause;
+        while (System.nanoTime() < until) Thread.onSpinWait();
+        return sum;
+    }
+
+    static Optimizer.Builder settings(Optimizer.Builder builder) {
+        return builder.islands(4).populationSize(10).generations(12).seed(7);
+    }
+
+    public static void main(String[] args) throws Exception {
+        String scenario = args[0];
+        int status;
+        try (MpiCluster cluster = MpiCluster.join()) {
+            status = switch (scenario) {
+                case "identity" -> identity(cluster);
+                case "stop" -> stop(cluster);
+                case "remote-exception" -> remoteException(cluster);
+                case "killed-worker" -> killedWorker(cluster);
+                case "silent-worker" -> silentWorker(cluster);
+                default -> throw new IllegalArgumentException("no scenario " + scenario);
+            };
+            System.out.println(cluster.evaluatedLine());
+            System.out.flush();
+        }
+        if (status != 0) System.exit(status);
+    }
+
+    /** A complete run and one ended by stop rules, each under MPI and locally: equal but for the times. */
+    static int identity(MpiCluster cluster) {
+        DesignObjective objective = MpiScenario::rastrigin;
+        var evaluators = cluster.evaluators(List.of(objective, objective), null);
+        Result local = settings(Optimizer.minimizing(PROBLEM, objective)).run();
+        Result remote = settings(Optimizer.minimizingBatch(PROBLEM, evaluators.get(0))).run();
+        Function<Optimizer.Builder, Optimizer.Builder> rules = b -> settings(b).generations(200)
+                .limit(Limits.bySteadyFitness(4, 0.0)).limit(Limits.byEvaluations(3000));
+        Result localStopped = rules.apply(Optimizer.minimizing(PROBLEM, objective)).run();
+        Result remoteStopped = rules.apply(Optimizer.minimizingBatch(PROBLEM, evaluators.get(1))).run();
+        boolean same = same(local, remote) && same(localStopped, remoteStopped);
+        boolean stopped = remoteStopped.stoppedEarly() && remoteStopped.generations() < 200;
+        long[] counts = cluster.evaluatedBy();
+        boolean everyWorker = cluster.size() == 1 || Arrays.stream(counts, 1, counts.length).allMatch(c -> c > 0);
+        System.out.println("complete run: " + remote.stopReason() + " after " + remote.generations()
+                + " generations, best " + remote.bestValue());
+        System.out.println("stopped run: " + remoteStopped.stopReason() + " after " + remoteStopped.generations()
+                + " generations");
+        System.out.println("identical: " + same);
+        System.out.println("every worker evaluated: " + everyWorker);
+        return same && stopped && everyWorker ? 0 : 1;
+    }
+
+    /** Result, history and CSV equal but for the times. */
+    static boolean same(Result a, Result b) {
+        return Arrays.equals(a.bestDesign(), b.bestDesign())
+                && Double.doubleToRawLongBits(a.bestValue()) == Double.doubleToRawLongBits(b.bestValue())
+                && a.generations() == b.generations() && a.evaluations() == b.evaluations()
+                && a.stopReason() == b.stopReason() && untimed(a).equals(untimed(b))
+                && withoutTimes(a.historyCsv()).equals(withoutTimes(b.historyCsv()));
+    }
+
+    private static List<String> untimed(Result r) {
+        List<String> rows = new ArrayList<>();
+        for (Generation g : r.history())
+            rows.add(g.number() + " " + g.evaluations() + " " + Double.doubleToRawLongBits(g.batchBest()) + " "
+                    + Double.doubleToRawLongBits(g.bestSoFar()) + " " + Arrays.toString(g.bestDesign()) + " "
+                    + Arrays.toString(g.islandBests()));
+        return rows;
+    }
+
+    /** The CSV without its elapsed-time column, found by its header. */
+    static String withoutTimes(String csv) {
+        StringBuilder out = new StringBuilder();
+        String[] lines = csv.split("\n");
+        int elapsed = Arrays.asList(lines[0].split(",", -1)).indexOf("elapsed_seconds");
+        if (elapsed < 0) throw new IllegalStateException("no elapsed_seconds column in " + lines[0]);
+        for (String line : lines) {
+            List<String> cells = new ArrayList<>(Arrays.asList(line.split(",", -1)));
+            cells.remove(elapsed);
+            out.append(String.join(",", cells)).append('\n');
+        }
+        return out.toString();
+    }
+
+    /**
+     * A stop signal and an interrupt, each while designs of 300 ms are out: the run ends within
+     * about one design's time, with the generation under way dropped.
+     */
+    static int stop(MpiCluster cluster) throws InterruptedException {
+        DesignObjective slow = x -> {
+            sleep(300);
+            return x[0];
+        };
+        StopSignal signal = new StopSignal();
+        List<DesignObjective> objectives = List.of(slow, slow);
+        cluster.inFlight(1);
+        // 8 designs of 300 ms on 2 workers: 1.2 s a generation. Stop 1 s into generation 2.
+        Thread stopper = new Thread(() -> {
+            sleep(1000);
+            signal.stop();
+        });
+        long start = System.nanoTime();
+        Result stopped = settings(Optimizer.minimizingBatch(PROBLEM, cluster.evaluators(objectives, signal).get(0)))
+                .islands(2).populationSize(4).listener(g -> stopper.start()).stopSignal(signal).run();
+        double afterStop = (System.nanoTime() - start) / 1e9 - stopped.history().get(0).elapsed().toNanos() / 1e9 - 1.0;
+        System.out.println("stop signal: " + stopped.stopReason() + " after " + stopped.generations()
+                + " generations, " + String.format("%.2f", afterStop) + " s after the stop");
+
+        Thread runner = Thread.currentThread();
+        Thread interrupter = new Thread(() -> {
+            sleep(1000);
+            runner.interrupt();
+        });
+        interrupter.start();
+        long interruptStart = System.nanoTime();
+        Result interrupted = settings(Optimizer.minimizingBatch(PROBLEM, cluster.evaluators(objectives, null).get(1)))
+                .islands(2)
+                .populationSize(4).run();
+        boolean flag = Thread.interrupted();
+        double afterInterrupt = (System.nanoTime() - interruptStart) / 1e9 - 1.0;
+        System.out.println("interrupt: " + interrupted.stopReason() + " after " + interrupted.generations()
+                + " generations, " + String.format("%.2f", afterInterrupt) + " s after the interrupt");
+        // An evaluator whose signal is stopped, in a run that does not know that signal: the run
+        // fails instead of taking a batch with values missing.
+        boolean loud;
+        try {
+            settings(Optimizer.minimizingBatch(PROBLEM, cluster.evaluators(objectives, signal).get(0))).run();
+            loud = false;
+        } catch (OptimizationException e) {
+            loud = e.getCause() instanceof java.util.concurrent.CancellationException;
+        }
+        System.out.println("a stopped evaluator in a run without its signal fails the run: " + loud);
+        boolean held = loud && stopped.stopReason() == StopReason.CANCELLED && stopped.generations() == 1
+                && afterStop < 1.5 && interrupted.stopReason() == StopReason.INTERRUPTED
+                && interrupted.generations() == 0 && flag && afterInterrupt < 1.5;
+        System.out.println("stopped in time: " + held);
+        return held ? 0 : 1;
+    }
+
+    /** The objective throws on rank 2's third design. */
+    static int remoteException(MpiCluster cluster) {
+        AtomicInteger calls = new AtomicInteger();
+        int rank = cluster.rank();
+        DesignObjective failing = x -> {
+            if (rank == 2 && calls.incrementAndGet() == 3)
+                throw new IllegalStateException("boom at x0=" + x[0]);
+            return rastrigin(x);
+        };
+        try {
+            settings(Optimizer.minimizingBatch(PROBLEM, cluster.evaluator(failing))).run();
+            System.out.println("the run did not fail");
+            return 1;
+        } catch (OptimizationException e) {
+            System.out.println("run failed: " + e.getMessage());
+            if (!(e.getCause() instanceof RemoteEvaluationException remote)) {
+                System.out.println("cause is not remote: " + e.getCause());
+                return 1;
+            }
+            System.out.println("cause: " + remote.getMessage());
+            System.out.println("remote class " + remote.remoteClass() + ", message " + remote.remoteMessage()
+                    + ", rank " + remote.rank() + ", design " + remote.design() + ", generation " + remote.generation());
+            System.out.println("remote stack:");
+            System.out.println(remote.remoteStackTrace());
+            return 3;
+        }
+    }
+
+    /** Rank 2 kills itself with SIGKILL at its fifth design. */
+    static int killedWorker(MpiCluster cluster) {
+        AtomicInteger calls = new AtomicInteger();
+        int rank = cluster.rank();
+        DesignObjective deadly = x -> {
+            if (rank == 2 && calls.incrementAndGet() == 60) {
+                try {
+                    System.out.println("rank 2 kills itself at " + System.currentTimeMillis() + " ms");
+                    System.out.flush();
+                    new ProcessBuilder("kill", "-9", Long.toString(ProcessHandle.current().pid())).start().waitFor();
+                    sleep(60_000);
+                } catch (Exception e) {
+                    throw new IllegalStateException(e);
+                }
+            }
+            return rastrigin(x);
+        };
+        settings(Optimizer.minimizingBatch(PROBLEM, cluster.evaluator(deadly))).generations(1000)
+                .listener(cluster.progress()).run();
+        System.out.println("the run was not ended");
+        return 1;
+    }
+
+    /** Rank 2 falls silent at its third design; the deadline is one second. */
+    static int silentWorker(MpiCluster cluster) {
+        AtomicInteger calls = new AtomicInteger();
+        int rank = cluster.rank();
+        DesignObjective silent = x -> {
+            if (rank == 2 && calls.incrementAndGet() == 3) sleep(600_000);
+            return rastrigin(x);
+        };
+        cluster.deadline(Duration.ofSeconds(1));
+        try {
+            settings(Optimizer.minimizingBatch(PROBLEM, cluster.evaluator(silent))).run();
+            System.out.println("the run did not fail");
+            return 1;
+        } catch (OptimizationException e) {
+            System.out.println("run failed: " + e.getMessage());
+            System.out.println("cause: " + e.getCause());
+            System.out.flush();
+            return e.getCause() instanceof WorkerTimeoutException ? 3 : 1;
+        }
+    }
+
+    static void sleep(long millis) {
+        try {
+            Thread.sleep(millis);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+    }
+}
