@@ -114,8 +114,8 @@ public final class MpiScenario {
     }
 
     /**
-     * A stop signal and an interrupt, each while designs of 300 ms are out: the run ends within
-     * about one design's time, with the generation under way dropped.
+     * A stop signal, an interrupt and a time limit, each while designs of 300 ms are out: the run
+     * ends within about one design's time, with the generation under way dropped.
      */
     static int stop(MpiCluster cluster) throws InterruptedException {
         DesignObjective slow = x -> {
@@ -161,9 +161,23 @@ public final class MpiScenario {
             loud = e.getCause() instanceof java.util.concurrent.CancellationException;
         }
         System.out.println("a stopped evaluator in a run without its signal fails the run: " + loud);
+
+        // 12 designs of 300 ms on 2 workers: 1.8 s a generation; the budget of 2.4 s runs out in
+        // generation 2, which would end at 3.6 s. The evaluator is given no signal: it hears of
+        // the time limit from its run.
+        Duration budget = Duration.ofMillis(2400);
+        Result timed = settings(Optimizer.minimizingBatch(PROBLEM, cluster.evaluators(objectives, null).get(1)))
+                .islands(2).populationSize(6).limit(Limits.byTime(budget)).run();
+        double afterBudget = (timed.elapsed().toNanos() - budget.toNanos()) / 1e9;
+        System.out.println("time limit: " + timed.stopReason() + " (" + timed.stopRule() + ") after "
+                + timed.generations() + " generations, " + String.format("%.2f", afterBudget)
+                + " s after the budget");
+        boolean timeLimited = timed.stopReason() == StopReason.TIME_LIMIT
+                && "byTime(PT2.4S)".equals(timed.stopRule()) && timed.generations() == 1
+                && timed.bestValue() == timed.history().get(0).bestSoFar() && afterBudget < 0.9;
         boolean held = loud && stopped.stopReason() == StopReason.CANCELLED && stopped.generations() == 1
                 && afterStop < 1.5 && interrupted.stopReason() == StopReason.INTERRUPTED
-                && interrupted.generations() == 0 && flag && afterInterrupt < 1.5;
+                && interrupted.generations() == 0 && flag && afterInterrupt < 1.5 && timeLimited;
         System.out.println("stopped in time: " + held);
         return held ? 0 : 1;
     }

@@ -139,6 +139,7 @@ stop)
     expect "^stop signal: CANCELLED after 1 generations"
     expect "^interrupt: INTERRUPTED after 0 generations"
     expect "^a stopped evaluator in a run without its signal fails the run: true$"
+    expect "^time limit: TIME_LIMIT \\(byTime\\(PT2.4S\\)\\) after 1 generations"
     expect "^stopped in time: true$"
     expect_no_jni_warnings
     ;;

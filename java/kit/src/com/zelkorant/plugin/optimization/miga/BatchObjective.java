@@ -3,7 +3,9 @@ package com.zelkorant.plugin.optimization.miga;
 /**
  * The function to optimise, a whole generation at a time: every design of every island in one
  * call, on the thread that runs the optimisation. This is the seam for vectorised code and for
- * handing designs to other machines (an executor service, a batch scheduler, a cluster).
+ * handing designs to other machines (an executor service, a batch scheduler, a cluster). A batch
+ * that takes long can poll {@link Designs#isStopping()} while it waits and end early once its
+ * run is ending.
  */
 @FunctionalInterface
 public interface BatchObjective {

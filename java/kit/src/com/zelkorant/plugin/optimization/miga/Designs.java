@@ -4,19 +4,29 @@ import java.util.Objects;
 
 /**
  * A read-only view of one generation's designs: island 0's individuals first, then island 1's,
- * and so on, each design holding {@link #variableCount()} values.
+ * and so on, each design holding {@link #variableCount()} values. A batch objective that takes
+ * long over its designs polls {@link #isStopping()} to learn that its run is ending.
  */
 public final class Designs {
+    /** Why the run that made a view should stop now, or null; answered on any thread. */
+    interface StopCheck {
+        StopReason dueStop();
+    }
+
     private final double[] values;
     private final int count;
     private final int variableCount;
     private final int populationSize;
+    private final StopCheck stopCheck;
+    /** The first reason that {@link #isStopping()} answered for; null while it answered false. */
+    private volatile StopReason seenStop;
 
-    Designs(double[] values, int count, int variableCount, int populationSize) {
+    Designs(double[] values, int count, int variableCount, int populationSize, StopCheck stopCheck) {
         this.values = values;
         this.count = count;
         this.variableCount = variableCount;
         this.populationSize = populationSize;
+        this.stopCheck = stopCheck;
     }
 
     /**
@@ -84,5 +94,35 @@ public final class Designs {
     public int islandOf(int design) {
         Objects.checkIndex(design, count);
         return design / populationSize;
+    }
+
+    /**
+     * Whether the run that handed out these designs is ending: its {@link StopSignal} is
+     * stopped, the thread running it is interrupted, or, once its first generation is done,
+     * the budget of one of its {@link Limits#byTime time limits} is spent. A few volatile
+     * reads, safe on any thread; a batch objective that waits for its designs (on other
+     * threads, processes or machines) can poll it every few milliseconds.
+     *
+     * <p>Once this has answered true, the run drops this generation: a batch objective may then
+     * end its batch at once, by throwing (any runtime exception) or by returning with values
+     * missing, and the run ends with the reason of the stop ({@link StopReason#CANCELLED},
+     * {@link StopReason#INTERRUPTED} or {@link StopReason#TIME_LIMIT}, with the time limit
+     * named in {@link Result#stopRule()}) and the best design of the generations before this
+     * one. For a batch objective that never asks, a time limit stops the run after the generation
+     * that ends past the budget, which it keeps, while a stop signal or an interrupt that comes
+     * during a batch drops that batch all the same.
+     *
+     * @return true once the run is ending
+     */
+    public boolean isStopping() {
+        StopReason reason = stopCheck.dueStop();
+        if (reason == null) return false;
+        if (seenStop == null) seenStop = reason;
+        return true;
+    }
+
+    /** The reason of the first stop that {@link #isStopping()} answered true for, or null. */
+    StopReason seenStop() {
+        return seenStop;
     }
 }

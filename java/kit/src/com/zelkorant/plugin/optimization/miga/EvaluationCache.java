@@ -44,9 +44,9 @@ final class EvaluationCache {
     /**
      * The values of {@code count} designs: the known ones from the cache, the others from
      * {@code evaluator}, which receives them in their order, each distinct design once, as one
-     * island.
+     * island, with the run's {@code stopCheck}.
      */
-    double[] evaluate(double[] designs, int count, int generation, Evaluator evaluator) {
+    double[] evaluate(double[] designs, int count, int generation, Designs.StopCheck stopCheck, Evaluator evaluator) {
         double[] values = new double[count];
         // For each design: -1 when known, else the index of its first copy among the new ones.
         int[] source = new int[count];
@@ -72,7 +72,7 @@ final class EvaluationCache {
         double[] batch = new double[n * variableCount];
         for (int j = 0; j < n; j++)
             System.arraycopy(designs, freshDesigns[j] * variableCount, batch, j * variableCount, variableCount);
-        double[] freshValues = evaluator.evaluate(new Designs(batch, n, variableCount, n), generation);
+        double[] freshValues = evaluator.evaluate(new Designs(batch, n, variableCount, n, stopCheck), generation);
         for (int i = 0; i < count; i++) {
             if (source[i] >= 0) values[i] = freshValues[source[i]];
         }

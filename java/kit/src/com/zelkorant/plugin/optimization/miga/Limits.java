@@ -11,7 +11,9 @@ public final class Limits {
     /**
      * Stop after the first generation that ends once {@code budget} has passed since the start.
      * On the seed's stream, once the first generation is done, the run also stops within a few
-     * milliseconds of the budget wherever the library is, dropping the generation under way.
+     * milliseconds of the budget wherever the library is, dropping the generation under way;
+     * on either stream a batch objective that polls {@link Designs#isStopping()} hears of the
+     * spent budget and may end its batch, which the run then drops.
      *
      * @param budget the time a run may take, positive
      * @return the rule

@@ -87,8 +87,6 @@ public final class MIGA {
 
     /** Called by the library once per generation with every design of every island. */
     private double[] evaluateGeneration(double[] designs) {
-        double[] fitness = run.evaluateGeneration(designs);
-        if (run.stopFlag != null) run.stopFlag.generationDone();
-        return fitness;
+        return run.evaluateGeneration(designs);
     }
 }

@@ -13,7 +13,7 @@ import java.util.function.DoubleSupplier;
  * called {@link Optimizer#run()}, inside the library's callbacks; only the objective's calls may
  * run elsewhere.
  */
-final class Run {
+final class Run implements Designs.StopCheck {
     /** Thrown from evaluateGeneration to end the native run by the library's abort route. */
     static final class Stop extends RuntimeException {
         private static final long serialVersionUID = 1L;
@@ -43,6 +43,12 @@ final class Run {
     private final List<Generation> history = new ArrayList<>();
     /** What stop rules see: a user's rule must not change the books. */
     private final List<Generation> historyView = java.util.Collections.unmodifiableList(history);
+    /** The thread that runs the optimisation: Run is made on it, just before it executes. */
+    private final Thread runner = Thread.currentThread();
+    /** The smallest budget of the run's time limits, in nanoseconds; Long.MAX_VALUE for none. */
+    private final long timeBudgetNanos;
+    /** Generations whose evaluation has returned to the library; read by other threads. */
+    private volatile int generationsDone;
     private long start;
     private Duration elapsed = Duration.ZERO;
     private long evaluations;
@@ -69,15 +75,19 @@ final class Run {
         this.variableCount = settings.problem.variableCount();
         this.batchSize = settings.islands * settings.populationSize;
         this.cache = settings.cacheEvaluations ? new EvaluationCache(variableCount) : null;
+        long budget = Long.MAX_VALUE;
+        for (StopRule rule : settings.rules) {
+            if (rule instanceof Limits.ByTime byTime) budget = Math.min(budget, byTime.budget().toNanos());
+        }
+        this.timeBudgetNanos = budget;
     }
 
     void execute() {
         MIGA host = new MIGA(this);
-        Thread runner = Thread.currentThread();
         StopWatch.Watched watched = stopFlag == null ? null : new StopWatch.Watched() {
             @Override
             public StopReason dueStop() {
-                return dueStopOf(runner);
+                return Run.this.dueStop();
             }
 
             @Override
@@ -129,24 +139,20 @@ final class Run {
     }
 
     /**
-     * Why the run on the library's stream should stop now, as the stop watch sees it from its
-     * own thread: the stop signal, an interrupt of the running thread, or a time budget spent
-     * once a generation is done (a time limit keeps at least one generation, as its rule does).
+     * Why the run should stop now, as the stop watch and a batch objective's
+     * {@link Designs#isStopping()} see it from any thread: the stop signal, an interrupt of the
+     * running thread, or a time budget spent once a generation is done (a time limit keeps at
+     * least one generation, as its rule does).
      */
-    private StopReason dueStopOf(Thread runner) {
+    @Override
+    public StopReason dueStop() {
         if (signal.isStopped()) return StopReason.CANCELLED;
         if (runner.isInterrupted()) return StopReason.INTERRUPTED;
-        if (stopFlag.generationsDone() > 0) {
-            long elapsedNanos = System.nanoTime() - start;
-            for (StopRule rule : settings.rules) {
-                if (rule instanceof Limits.ByTime byTime && elapsedNanos >= byTime.budget().toNanos())
-                    return StopReason.TIME_LIMIT;
-            }
-        }
+        if (generationsDone > 0 && System.nanoTime() - start >= timeBudgetNanos) return StopReason.TIME_LIMIT;
         return null;
     }
 
-    /** The name of the first time limit whose budget is spent, as the stop watch found it. */
+    /** The name of the first time limit whose budget is spent, as the stop watch or a batch objective found it. */
     private String spentTimeLimit() {
         long elapsedNanos = System.nanoTime() - start;
         for (StopRule rule : settings.rules) {
@@ -167,13 +173,14 @@ final class Run {
         if (designs.length != batchSize * variableCount)
             throw new IllegalStateException("the library sent " + designs.length + " values for " + batchSize
                     + " designs of " + variableCount + " variables");
-        Designs view = new Designs(designs, batchSize, variableCount, settings.populationSize);
+        Designs view = new Designs(designs, batchSize, variableCount, settings.populationSize, this);
         double[] values = record == null ? null : record.replay(number, designs);
         if (values != null) {
             journalGenerations++;
             if (cache != null) cache.putAll(designs, values);
         } else {
-            values = cache == null ? evaluate(view, number) : cache.evaluate(designs, batchSize, number, this::evaluate);
+            values = cache == null ? evaluate(view, number)
+                    : cache.evaluate(designs, batchSize, number, this, this::evaluate);
             // Durable before the library, the listeners or a stop rule see the values: a run
             // that dies from here on has this generation.
             if (record != null) record.commit(number, designs, values);
@@ -216,6 +223,7 @@ final class Run {
 
         double[] fitness = new double[batchSize];
         for (int i = 0; i < batchSize; i++) fitness[i] = goal.fitness(values[i]);
+        generationsDone++;
         return fitness;
     }
 
@@ -228,11 +236,14 @@ final class Run {
             try {
                 values = settings.batchObjective.evaluate(designs);
             } catch (RuntimeException e) {
-                // A batch objective that saw the run's stop signal or an interrupt may end its
-                // batch by throwing: the run then stops as it would between designs.
+                // A batch objective that saw its run ending (by isStopping, or the stop signal
+                // or an interrupt itself) may end its batch by throwing: the run then stops as
+                // it would between designs.
+                stopIfSeen(designs);
                 checkSignals();
                 throw new OptimizationException("the objective failed in generation " + number, e);
             }
+            stopIfSeen(designs);
             if (values == null || values.length != count)
                 throw new OptimizationException("the batch objective returned "
                         + (values == null ? "null" : values.length + " values") + " for " + count
@@ -258,6 +269,15 @@ final class Run {
             }
         }
         return values;
+    }
+
+    /**
+     * Ends the run, dropping the batch, once its objective has heard from
+     * {@link Designs#isStopping()} that the run is ending: its values may be missing.
+     */
+    private void stopIfSeen(Designs designs) {
+        StopReason seen = designs.seenStop();
+        if (seen != null) throw new Stop(this, seen, seen == StopReason.TIME_LIMIT ? spentTimeLimit() : null);
     }
 
     private void checkSignals() {

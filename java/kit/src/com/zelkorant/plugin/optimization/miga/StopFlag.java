@@ -17,8 +17,6 @@ final class StopFlag {
 
     final ByteBuffer buffer = ByteBuffer.allocateDirect(Integer.BYTES).order(ByteOrder.nativeOrder());
     private volatile StopReason reason;
-    /** Generations whose evaluation has returned to the library. */
-    private volatile int generationsDone;
 
     synchronized void raise(StopReason why) {
         if (reason != null) return;
@@ -33,13 +31,5 @@ final class StopFlag {
 
     boolean isRaised() {
         return (int) WORD.getVolatile(buffer, 0) != 0;
-    }
-
-    void generationDone() {
-        generationsDone++;
-    }
-
-    int generationsDone() {
-        return generationsDone;
     }
 }

@@ -156,21 +156,22 @@ class StopTest {
     }
 
     /**
-     * A batch objective that sees the run's stop signal in generation 5 and ends its batch there,
-     * by returning it unfinished or by throwing: either way the run is cancelled after generation
-     * 4, the unfinished batch dropped. Thrown in a run that does not know that signal, the same
-     * exception fails the run.
+     * A batch objective that sees the run's stop signal in generation 5, itself or through
+     * {@link Designs#isStopping()}, and ends its batch there, by returning it unfinished or by
+     * throwing: either way the run is cancelled after generation 4, the unfinished batch
+     * dropped. Thrown in a run that does not know that signal, the same exception fails the run.
      */
     @ParameterizedTest(name = "ends the batch by {0}")
     @MethodSource("batchEndings")
-    void aBatchObjectiveThatSeesTheStopSignalEndsItsBatchAndTheRunDropsIt(String how, boolean throwing) {
+    void aBatchObjectiveThatSeesTheStopSignalEndsItsBatchAndTheRunDropsIt(String how, boolean throwing,
+            boolean askingDesigns) {
         StopSignal signal = new StopSignal();
         int[] batches = {0};
         BatchObjective stopping = designs -> {
             double[] values = new double[designs.count()];
             for (int i = 0; i < values.length; i++) {
                 if (++batches[0] > 4 * designs.count()) signal.stop();
-                if (signal.isStopped()) {
+                if (askingDesigns ? designs.isStopping() : signal.isStopped()) {
                     if (throwing) throw new java.util.concurrent.CancellationException("stopped");
                     return values;
                 }
@@ -183,7 +184,7 @@ class StopTest {
         assertEquals(4, result.generations());
         assertEquals(FULL.history().subList(0, 4).toString().replaceAll("elapsed=[^,)]*", ""),
                 result.history().toString().replaceAll("elapsed=[^,)]*", ""));
-        if (throwing) {
+        if (throwing && !askingDesigns) {
             OptimizationException failed = org.junit.jupiter.api.Assertions.assertThrows(OptimizationException.class,
                     () -> sameBatchRun(stopping).run());
             assertTrue(failed.getCause() instanceof java.util.concurrent.CancellationException);
@@ -191,11 +192,79 @@ class StopTest {
     }
 
     static Stream<Arguments> batchEndings() {
-        return Stream.of(Arguments.of("returning", false), Arguments.of("throwing", true));
+        return Stream.of(Arguments.of("returning", false, false), Arguments.of("throwing", true, false),
+                Arguments.of("returning, told by isStopping", false, true),
+                Arguments.of("throwing, told by isStopping", true, true));
     }
 
     private static Optimizer.Builder sameBatchRun(BatchObjective objective) {
         return Runs.small(Optimizer.minimizingBatch(Runs.PROBLEM, objective)).seed(21).generations(40);
+    }
+
+    /**
+     * A batch objective that holds one design of the generation it waits in until the run's
+     * time budget of 200 ms has passed. Asking {@link Designs#isStopping()} meanwhile, in
+     * generation 2, it hears of the time limit and ends its batch, by returning it unfinished or
+     * by throwing: the run ends {@code TIME_LIMIT} with generation 1 alone, on the seed's stream
+     * and on a stream of the caller's. In generation 1 it is never told (a time limit keeps one
+     * generation), and an objective that never asks keeps the generation that ends past the
+     * budget.
+     */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("timeLimitedBatches")
+    void aBatchObjectiveThatAsksHearsOfATimeLimitAndTheRunDropsItsBatch(String name, int waitIn, boolean asks,
+            boolean throwing, boolean seedStream) {
+        Duration budget = Duration.ofMillis(200);
+        long start = System.nanoTime();
+        int[] batches = {0};
+        int[] toldIn = {0};
+        BatchObjective waiting = designs -> {
+            batches[0]++;
+            double[] values = new double[designs.count()];
+            for (int i = 0; i < values.length; i++) {
+                if (batches[0] == waitIn && i == 10) {
+                    // Past the budget by the test's clock, which started before the run's.
+                    long until = start + budget.toNanos() + 100_000_000L;
+                    long giveUp = start + 10_000_000_000L;
+                    while (System.nanoTime() < (asks && waitIn == 2 ? giveUp : until)) {
+                        if (asks && designs.isStopping()) {
+                            toldIn[0] = batches[0];
+                            if (throwing) throw new java.util.concurrent.CancellationException("the run is ending");
+                            return values;
+                        }
+                        Thread.onSpinWait();
+                    }
+                }
+                values[i] = Runs.shiftedSphere(designs.copy(i));
+            }
+            return values;
+        };
+        Optimizer.Builder run = sameBatchRun(waiting).limit(Limits.byTime(budget));
+        if (!seedStream) run.random(new SplitMix64(21)::nextDouble);
+        Result result = run.run();
+        assertEquals(StopReason.TIME_LIMIT, result.stopReason());
+        assertEquals("byTime(PT0.2S)", result.stopRule());
+        int kept = asks && waitIn == 2 ? 1 : waitIn;
+        assertEquals(asks && waitIn == 2 ? 2 : 0, toldIn[0], "the generation in which the objective was told");
+        assertEquals(kept, batches[0] - (toldIn[0] > 0 ? 1 : 0));
+        assertEquals(kept, result.generations());
+        assertEquals(80L * kept, result.evaluations());
+        assertEquals(FULL.history().subList(0, kept).toString().replaceAll("elapsed=[^,)]*", ""),
+                result.history().toString().replaceAll("elapsed=[^,)]*", ""));
+        assertEquals(bestAt(kept), result.bestValue());
+        assertArrayEquals(FULL.history().get(kept - 1).bestDesign(), result.bestDesign());
+        Duration lastKept = result.history().get(kept - 1).elapsed();
+        assertEquals(toldIn[0] == 0, lastKept.compareTo(budget) >= 0, "the last generation kept ended at " + lastKept);
+    }
+
+    static Stream<Arguments> timeLimitedBatches() {
+        return Stream.of(
+                Arguments.of("asks in generation 2, returns, seed's stream", 2, true, false, true),
+                Arguments.of("asks in generation 2, throws, seed's stream", 2, true, true, true),
+                Arguments.of("asks in generation 2, returns, caller's stream", 2, true, false, false),
+                Arguments.of("asks in generation 2, throws, caller's stream", 2, true, true, false),
+                Arguments.of("asks in generation 1: not told, the generation kept", 1, true, false, true),
+                Arguments.of("never asks: the generation past the budget kept", 2, false, false, true));
     }
 
     /**

@@ -14,7 +14,8 @@ import java.util.concurrent.locks.LockSupport;
 /**
  * Rank 0's side: hands each batch's designs to the workers, a few in flight per worker, the next
  * one to whichever worker answers, and puts each value at its design's index. It waits by
- * polling, so that a stop signal, an interrupt and the deadline are seen while designs are out.
+ * polling, so that the run's stop (its signal, an interrupt, a time limit), the evaluator's
+ * own signal and the deadline are seen while designs are out.
  * Every MPI call happens on the thread that calls it, one thread at a time.
  */
 final class Coordinator {
@@ -94,9 +95,10 @@ final class Coordinator {
     }
 
     /**
-     * Evaluates every design of a batch into values. Once the signal is stopped or the thread
-     * interrupted (the interrupt status stays set) it throws {@link CancellationException}; the
-     * designs still out are answered later and dropped.
+     * Evaluates every design of a batch into values. Once the run is ending
+     * ({@link Designs#isStopping()}), the signal is stopped or the thread interrupted (the
+     * interrupt status stays set) it throws {@link CancellationException}; the designs still
+     * out are answered later and dropped.
      *
      * @throws RemoteEvaluationException the objective threw on a worker
      * @throws WorkerTimeoutException    a worker holding a design sent nothing past the deadline
@@ -109,7 +111,7 @@ final class Coordinator {
         try {
             for (int rank = 1; rank < size; rank++) fill(rank);
             while (current.remaining > 0) {
-                MpiCluster.checkStopped(signal);
+                MpiCluster.checkStopped(designs, signal);
                 if (!receiveOne()) idle();
             }
         } finally {
@@ -171,8 +173,10 @@ final class Coordinator {
                 if (batch != null && (long) result[0] == batch.id) {
                     batch.values[(int) result[1]] = result[2];
                     batch.remaining--;
-                    fill(source);
                 }
+                // An answer of a stopped batch frees its place as well: without a new design
+                // the worker would sit idle, and the batch wait forever once all were idle.
+                fill(source);
             }
             case Messages.FAILURE -> {
                 byte[] text = new byte[bytes];
@@ -185,6 +189,7 @@ final class Coordinator {
                             failedDesign != null ? failedDesign.generation() : current.generation, source,
                             failure.host(), failure.className(), failure.message(), failure.stackTrace());
                 }
+                fill(source);
             }
             case Messages.HELLO -> {
                 byte[] name = new byte[bytes];

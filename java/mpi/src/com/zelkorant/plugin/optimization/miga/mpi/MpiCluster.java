@@ -117,10 +117,14 @@ public final class MpiCluster implements AutoCloseable {
 
     /**
      * On rank 0, a batch objective that evaluates each generation on the workers, or on this
-     * process when there are none. A stopped signal or an interrupt ends the batch at once, with a
-     * {@link CancellationException}: a run given the same signal (or interrupted) then stops as
-     * it does between designs, and drops the batch; the designs under way are dropped when they
-     * are answered. On a worker it serves designs
+     * process when there are none. It ends the batch at once, with a
+     * {@link CancellationException}, when its run is ending ({@link Designs#isStopping()}: the
+     * run's stop signal, an interrupt, or a time limit spent), when {@code signal} is stopped, or
+     * when the thread is interrupted: the run then stops as it does between designs, with the
+     * reason of the stop ({@code CANCELLED}, {@code INTERRUPTED} or {@code TIME_LIMIT}), and
+     * drops the batch; the designs under way are dropped when they are answered. A run that
+     * does not know {@code signal} fails when only {@code signal} ends its batch, since the
+     * batch's values are missing. On a worker it serves designs
      * until rank 0 closes the cluster, then ends the process with the status rank 0 gave: 0, or
      * 1 after a failed design; it never returns there.
      */
@@ -214,8 +218,12 @@ public final class MpiCluster implements AutoCloseable {
         return closed;
     }
 
-    /** Ends a batch once the signal is stopped or the thread interrupted, which stays interrupted. */
-    static void checkStopped(StopSignal signal) {
+    /**
+     * Ends a batch once its run is ending, the signal is stopped or the thread interrupted (which
+     * stays interrupted).
+     */
+    static void checkStopped(Designs designs, StopSignal signal) {
+        if (designs.isStopping()) throw new CancellationException("the evaluation was ended by its run's stop");
         if (signal != null && signal.isStopped())
             throw new CancellationException("the evaluation was stopped by its stop signal");
         if (Thread.currentThread().isInterrupted()) throw new CancellationException("the evaluation was interrupted");
@@ -258,7 +266,7 @@ public final class MpiCluster implements AutoCloseable {
                 }
             }
             for (int i = 0; i < values.length; i++) {
-                checkStopped(signal);
+                checkStopped(designs, signal);
                 values[i] = objective.evaluate(designs.copy(i));
             }
             return values;
