@@ -168,6 +168,21 @@ cli-identity)
     [ "$(wc -l < "$work/mpi-program.csv")" -eq 5 ] || fail "the program run's CSV has not 4 generations"
     cmp <(cut -d, -f1,2,4- "$work/local-program.csv") <(cut -d, -f1,2,4- "$work/mpi-program.csv") ||
         fail "the program runs' CSVs differ"
+    # A journal and --cache (batches of the designs not seen yet): the same run, and run again
+    # it is replayed from the journal with nothing evaluated. Open MPI's launcher replaces the
+    # JVM's default java.library.path unless one is given, and the SQLite driver looks there.
+    jni=$(dirname "$(dpkg -L libxerial-sqlite-jdbc-jni | grep -m1 '/libsqlitejdbc[.]so$')")
+    cached=("$OZV_JAVA" "-D$mark" "-Djava.library.path=$jni" -jar "$OZV_CLI_JAR"
+        --dimensions 3 --bits 4 --islands 4 --population 10 --generations 20 --cache --quiet)
+    launch "${cached[@]}" --journal "$work/local.db" --csv "$work/local-cached.csv"
+    [ "$status" -eq 0 ] || fail "the local cached run's exit status is $status"
+    for round in first replayed; do
+        launch "${mpirun[@]}" -np 3 "${cached[@]}" --mpi --journal "$work/mpi.db" --csv "$work/mpi-$round.csv"
+        [ "$status" -eq 0 ] || fail "the $round cached run's exit status under MPI is $status"
+        cmp <(cut -d, -f1,2,4- "$work/local-cached.csv") <(cut -d, -f1,2,4- "$work/mpi-$round.csv") ||
+            fail "the $round cached run's CSV differs from the local one"
+    done
+    expect "^designs evaluated by rank 1: 0, rank 2: 0$"
     ;;
 stop)
     launch "${mpirun[@]}" -np 3 "${java[@]}" -cp "$classpath" $main stop

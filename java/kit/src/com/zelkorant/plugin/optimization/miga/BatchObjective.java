@@ -10,6 +10,9 @@ public interface BatchObjective {
     /**
      * One objective value per design, in the order of {@code designs}: an array of exactly
      * {@code designs.count()} values. NaN is allowed and never counts as best.
+     *
+     * @param designs every design of the generation, valid only during this call
+     * @return one value per design, in the order of {@code designs}
      */
     double[] evaluate(Designs designs);
 }

@@ -7,6 +7,11 @@ package com.zelkorant.plugin.optimization.miga;
  */
 @FunctionalInterface
 public interface DesignObjective {
-    /** The objective value of {@code design}; NaN is allowed and never counts as best. */
+    /**
+     * The objective value of {@code design}; NaN is allowed and never counts as best.
+     *
+     * @param design the design's variable values, a copy of its own
+     * @return the objective value
+     */
     double evaluate(double[] design);
 }

@@ -29,28 +29,54 @@ public final class Designs {
         return generation;
     }
 
-    /** Number of designs: islands × population size. */
+    /**
+     * Number of designs: islands × population size.
+     *
+     * @return the number of designs
+     */
     public int count() {
         return count;
     }
 
+    /**
+     * Number of values of each design.
+     *
+     * @return the problem's variable count
+     */
     public int variableCount() {
         return variableCount;
     }
 
-    /** Individuals per island. */
+    /**
+     * Individuals per island.
+     *
+     * @return the population size of each island
+     */
     public int populationSize() {
         return populationSize;
     }
 
-    /** Value of one variable of one design. */
+    /**
+     * Value of one variable of one design.
+     *
+     * @param design the design's place, from 0 to {@link #count()} − 1
+     * @param variable the variable, from 0 to {@link #variableCount()} − 1
+     * @return the variable's value in that design
+     * @throws IndexOutOfBoundsException if either index is out of its range
+     */
     public double get(int design, int variable) {
         Objects.checkIndex(design, count);
         Objects.checkIndex(variable, variableCount);
         return values[design * variableCount + variable];
     }
 
-    /** A fresh copy of one design. */
+    /**
+     * A fresh copy of one design.
+     *
+     * @param design the design's place, from 0 to {@link #count()} − 1
+     * @return a new array of the design's {@link #variableCount()} values
+     * @throws IndexOutOfBoundsException if {@code design} is out of its range
+     */
     public double[] copy(int design) {
         Objects.checkIndex(design, count);
         double[] copy = new double[variableCount];
@@ -58,7 +84,13 @@ public final class Designs {
         return copy;
     }
 
-    /** The island (from 0) whose individual this design is. */
+    /**
+     * The island (from 0) whose individual this design is.
+     *
+     * @param design the design's place, from 0 to {@link #count()} − 1
+     * @return the island's number, from 0
+     * @throws IndexOutOfBoundsException if {@code design} is out of its range
+     */
     public int islandOf(int design) {
         Objects.checkIndex(design, count);
         return design / populationSize;

@@ -19,16 +19,37 @@ import java.util.Arrays;
 public record Generation(int number, long evaluations, double batchBest, double bestSoFar, double[] bestDesign,
         Duration elapsed, double[] islandBests) {
 
+    /**
+     * Makes a generation, keeping copies of the arrays.
+     *
+     * @param number       the generation, counted from 1
+     * @param evaluations  designs evaluated up to and including this generation
+     * @param batchBest    best value of this generation's designs
+     * @param bestSoFar    best value of the run so far
+     * @param bestDesign   the design of {@code bestSoFar}, or null
+     * @param elapsed      time since the run started
+     * @param islandBests  best value of each island's designs in this generation
+     */
     public Generation {
         bestDesign = bestDesign == null ? null : bestDesign.clone();
         islandBests = islandBests.clone();
     }
 
+    /**
+     * The design of {@link #bestSoFar()}.
+     *
+     * @return a fresh copy of the design, or null while every value has been NaN
+     */
     @Override
     public double[] bestDesign() {
         return bestDesign == null ? null : bestDesign.clone();
     }
 
+    /**
+     * The best value of each island's designs in this generation.
+     *
+     * @return a fresh array, one value per island
+     */
     @Override
     public double[] islandBests() {
         return islandBests.clone();

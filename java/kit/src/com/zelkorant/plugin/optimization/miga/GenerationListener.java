@@ -7,5 +7,10 @@ package com.zelkorant.plugin.optimization.miga;
  */
 @FunctionalInterface
 public interface GenerationListener {
+    /**
+     * Called once per generation, in order.
+     *
+     * @param generation the generation just evaluated
+     */
     void onGeneration(Generation generation);
 }

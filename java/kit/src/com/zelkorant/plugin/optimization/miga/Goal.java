@@ -2,7 +2,9 @@ package com.zelkorant.plugin.optimization.miga;
 
 /** Whether the smallest or the largest objective value is best. */
 public enum Goal {
+    /** The smallest value is best. */
     MINIMIZE,
+    /** The largest value is best. */
     MAXIMIZE;
 
     /** True when {@code a} is strictly better than {@code b}; NaN is never better. */

@@ -12,6 +12,10 @@ public final class Limits {
      * Stop after the first generation that ends once {@code budget} has passed since the start.
      * On the seed's stream, once the first generation is done, the run also stops within a few
      * milliseconds of the budget wherever the library is, dropping the generation under way.
+     *
+     * @param budget the time a run may take, positive
+     * @return the rule
+     * @throws IllegalArgumentException if {@code budget} is null, zero or negative
      */
     public static StopRule byTime(Duration budget) {
         if (budget == null || budget.isNegative() || budget.isZero())
@@ -22,13 +26,24 @@ public final class Limits {
     /**
      * Stop rather than go beyond {@code budget} evaluations: the run ends after the last
      * generation that fits into the budget (the first generation always runs).
+     *
+     * @param budget the evaluations a run may make, at least 1
+     * @return the rule
+     * @throws IllegalArgumentException if {@code budget} is below 1
      */
     public static StopRule byEvaluations(long budget) {
         if (budget < 1) throw new IllegalArgumentException("evaluation budget must be at least 1, got " + budget);
         return new ByEvaluations(budget);
     }
 
-    /** Stop once the best value reaches {@code target}: at most it when minimising, at least it when maximising. */
+    /**
+     * Stop once the best value reaches {@code target}: at most it when minimising, at least it
+     * when maximising.
+     *
+     * @param target the value that is good enough
+     * @return the rule
+     * @throws IllegalArgumentException if {@code target} is NaN
+     */
     public static StopRule byTarget(double target) {
         if (Double.isNaN(target)) throw new IllegalArgumentException("target must be a number, got NaN");
         return new ByTarget(target);
@@ -38,6 +53,12 @@ public final class Limits {
      * Stop once the best value has improved by no more than {@code tolerance} over the last
      * {@code generations} generations: after generation g, when the best so far at g is not
      * better than the best so far at g − {@code generations} by more than {@code tolerance}.
+     *
+     * @param generations the generations over which the best must improve, at least 1
+     * @param tolerance the improvement that does not count, at least 0
+     * @return the rule
+     * @throws IllegalArgumentException if {@code generations} is below 1 or {@code tolerance}
+     *         is negative or NaN
      */
     public static StopRule bySteadyFitness(int generations, double tolerance) {
         if (generations < 1)

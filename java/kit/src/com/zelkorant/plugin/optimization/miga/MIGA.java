@@ -28,6 +28,21 @@ public final class MIGA {
     /**
      * One complete optimisation: returns the best design, or throws what a callback threw.
      * The library checks every argument before it calls back.
+     *
+     * @param variableCount          design variables
+     * @param lowerBounds            each variable's lower bound
+     * @param upperBounds            each variable's upper bound
+     * @param bitsPerVariable        each variable's bits, 0 to 32
+     * @param populationSize         individuals per island
+     * @param islandCount            islands
+     * @param crossoverRate          chance that a pair is crossed
+     * @param mutationRate           chance that one bit flips
+     * @param migrationRate          fraction of an island that emigrates at a migration
+     * @param migrationInterval      generations between migrations
+     * @param generationCount        generations, each evaluated once
+     * @param eliteSize              elite archive per island
+     * @param relativeTournamentSize tournament entrants as a fraction of the population
+     * @return the best design the run evaluated, {@code variableCount} values
      */
     public native double[] executeMIGA(int variableCount, double[] lowerBounds, double[] upperBounds,
             int[] bitsPerVariable, int populationSize, int islandCount, double crossoverRate, double mutationRate,
@@ -42,6 +57,23 @@ public final class MIGA {
      * before each evaluation; once it is not 0 the run ends and this method throws
      * {@link java.util.concurrent.CancellationException}. After the last generation's
      * evaluation the word is no longer read.
+     *
+     * @param seed                   the seed of the SplitMix64 stream
+     * @param stopFlag               a direct buffer whose first word stops the run once not 0, or null
+     * @param variableCount          design variables
+     * @param lowerBounds            each variable's lower bound
+     * @param upperBounds            each variable's upper bound
+     * @param bitsPerVariable        each variable's bits, 0 to 32
+     * @param populationSize         individuals per island
+     * @param islandCount            islands
+     * @param crossoverRate          chance that a pair is crossed
+     * @param mutationRate           chance that one bit flips
+     * @param migrationRate          fraction of an island that emigrates at a migration
+     * @param migrationInterval      generations between migrations
+     * @param generationCount        generations, each evaluated once
+     * @param eliteSize              elite archive per island
+     * @param relativeTournamentSize tournament entrants as a fraction of the population
+     * @return the best design the run evaluated, {@code variableCount} values
      */
     public native double[] executeMIGASeeded(long seed, ByteBuffer stopFlag, int variableCount, double[] lowerBounds,
             double[] upperBounds, int[] bitsPerVariable, int populationSize, int islandCount, double crossoverRate,

@@ -80,21 +80,38 @@ public final class NativeLibrary {
         throw new UnsatisfiedLinkError(message.toString());
     }
 
-    /** Where this class loader loaded the library from, or null if it has not. */
+    /**
+     * Where this class loader loaded the library from.
+     *
+     * @return the place and the file, or null if the library is not loaded yet
+     */
     public static synchronized String loadedFrom() {
         return loadedFrom;
     }
 
-    /** The jar's resource holding the library for the running platform. */
+    /**
+     * The jar's resource holding the library for the running platform.
+     *
+     * @return the resource's absolute name, e.g. {@code /ozv-miga/native/linux-amd64/libozv-miga.so}
+     */
     public static String resourceName() {
         return "/ozv-miga/native/" + platform() + "/lib" + NAME + ".so";
     }
 
-    /** The platform as the build names it: operating system and architecture, e.g. linux-amd64. */
+    /** The running platform as the build names it: operating system and architecture, e.g. linux-amd64. */
     static String platform() {
-        String os = System.getProperty("os.name", "unknown").toLowerCase(Locale.ROOT).replaceAll("[^a-z0-9]", "");
+        return platform(System.getProperty("os.name", "unknown"), System.getProperty("os.arch", "unknown"));
+    }
+
+    /**
+     * The platform of {@code os.name} and {@code os.arch}: each architecture has its own name,
+     * so that a machine only ever picks the copy built for its own instruction set (an ARM
+     * machine never the x86-64 one).
+     */
+    static String platform(String osName, String osArch) {
+        String os = osName.toLowerCase(Locale.ROOT).replaceAll("[^a-z0-9]", "");
         if (os.startsWith("linux")) os = "linux";
-        String arch = System.getProperty("os.arch", "unknown").toLowerCase(Locale.ROOT);
+        String arch = osArch.toLowerCase(Locale.ROOT);
         arch = switch (arch) {
             case "x86_64", "amd64" -> "amd64";
             case "arm64", "aarch64" -> "aarch64";

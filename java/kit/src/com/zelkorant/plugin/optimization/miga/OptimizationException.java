@@ -7,6 +7,12 @@ package com.zelkorant.plugin.optimization.miga;
 public class OptimizationException extends RuntimeException {
     private static final long serialVersionUID = 1L;
 
+    /**
+     * Makes the exception.
+     *
+     * @param message what failed
+     * @param cause   the exception that the user's code threw
+     */
     public OptimizationException(String message, Throwable cause) {
         super(message, cause);
     }

@@ -63,7 +63,7 @@ public final class Optimizer {
         populationSize = b.populationSize;
         generations = b.generations;
         crossoverRate = b.crossoverRate;
-        mutationRate = b.mutationRate != null ? b.mutationRate : 1.0 / problem.chromosomeLength();
+        mutationRate = b.mutationRate != null ? b.mutationRate : defaultMutationRate(problem);
         migrationRate = b.migrationRate;
         migrationInterval = b.migrationInterval;
         // The library cuts an elite above half the population itself, but says so on standard
@@ -93,30 +93,81 @@ public final class Optimizer {
         cacheEvaluations = b.cacheEvaluations;
     }
 
-    /** A run that looks for the smallest value of {@code objective}. */
+    /**
+     * A run that looks for the smallest value of {@code objective}.
+     *
+     * @param problem   the variables
+     * @param objective the function to optimise, called once per design
+     * @return the builder of the run's settings
+     * @throws IllegalArgumentException if either is null
+     */
     public static Builder minimizing(Problem problem, DesignObjective objective) {
         return new Builder(problem, Goal.MINIMIZE, objective, null);
     }
 
-    /** A run that looks for the largest value of {@code objective}. */
+    /**
+     * A run that looks for the largest value of {@code objective}.
+     *
+     * @param problem   the variables
+     * @param objective the function to optimise, called once per design
+     * @return the builder of the run's settings
+     * @throws IllegalArgumentException if either is null
+     */
     public static Builder maximizing(Problem problem, DesignObjective objective) {
         return new Builder(problem, Goal.MAXIMIZE, objective, null);
     }
 
-    /** A run that looks for the smallest value, evaluating each generation in one call. */
+    /**
+     * A run that looks for the smallest value, evaluating each generation in one call.
+     *
+     * @param problem   the variables
+     * @param objective the function to optimise, called once per generation
+     * @return the builder of the run's settings
+     * @throws IllegalArgumentException if either is null
+     */
     public static Builder minimizingBatch(Problem problem, BatchObjective objective) {
         return new Builder(problem, Goal.MINIMIZE, null, objective);
     }
 
-    /** A run that looks for the largest value, evaluating each generation in one call. */
+    /**
+     * A run that looks for the largest value, evaluating each generation in one call.
+     *
+     * @param problem   the variables
+     * @param objective the function to optimise, called once per generation
+     * @return the builder of the run's settings
+     * @throws IllegalArgumentException if either is null
+     */
     public static Builder maximizingBatch(Problem problem, BatchObjective objective) {
         return new Builder(problem, Goal.MAXIMIZE, null, objective);
     }
 
+    /**
+     * The mutation rate a run of {@code problem} has unless the builder sets one: two flipped
+     * bits per chromosome on average, 2 / {@link Problem#chromosomeLength()}, and at most 1.
+     * Over the standard test functions it reaches the optimum on more seeds than one bit per
+     * chromosome does (bench/quality's QualityTable shows both).
+     *
+     * @param problem the variables
+     * @return the default per-bit mutation rate, in (0, 1]
+     */
+    public static double defaultMutationRate(Problem problem) {
+        return Math.min(1.0, 2.0 / problem.chromosomeLength());
+    }
+
+    /**
+     * The problem this optimiser solves.
+     *
+     * @return the problem
+     */
     public Problem problem() {
         return problem;
     }
 
+    /**
+     * Whether the smallest or the largest value is best.
+     *
+     * @return the goal
+     */
     public Goal goal() {
         return goal;
     }
@@ -124,6 +175,8 @@ public final class Optimizer {
     /**
      * What identifies this run in a journal: the problem, the goal, every library setting, the
      * seed and the journal's label. Runs with equal keys make the same designs.
+     *
+     * @return the key
      */
     public RunRecord.Key runKey() {
         String settings = "islands=" + islands + ", populationSize=" + populationSize + ", generations=" + generations
@@ -136,7 +189,11 @@ public final class Optimizer {
                 islands * populationSize, problem.variableCount());
     }
 
-    /** The journal's file, or null when the run keeps no journal. */
+    /**
+     * The journal's file.
+     *
+     * @return the file, or null when the run keeps no journal
+     */
     public Path journalFile() {
         return journalFile;
     }
@@ -274,19 +331,34 @@ public final class Optimizer {
             this.batchObjective = batchObjective;
         }
 
-        /** Number of islands; default 10. */
+        /**
+         * Number of islands; default 10.
+         *
+         * @param islands the number of islands
+         * @return this builder
+         */
         public Builder islands(int islands) {
             this.islands = islands;
             return this;
         }
 
-        /** Individuals per island; default 50. */
+        /**
+         * Individuals per island; default 50.
+         *
+         * @param populationSize individuals per island
+         * @return this builder
+         */
         public Builder populationSize(int populationSize) {
             this.populationSize = populationSize;
             return this;
         }
 
-        /** Generations of a complete run; default 200. */
+        /**
+         * Generations of a complete run; default 200.
+         *
+         * @param generations generations of a complete run
+         * @return this builder
+         */
         public Builder generations(int generations) {
             this.generations = generations;
             return this;
@@ -305,7 +377,8 @@ public final class Optimizer {
         }
 
         /**
-         * Chance that one bit flips; default 1 / {@link Problem#chromosomeLength()}.
+         * Chance that one bit flips; default {@link #defaultMutationRate(Problem)}, 2 /
+         * {@link Problem#chromosomeLength()}.
          *
          * @param mutationRate a probability, 0 to 1
          * @return this builder
@@ -335,7 +408,12 @@ public final class Optimizer {
             return value;
         }
 
-        /** Generations between migrations; default 5. */
+        /**
+         * Generations between migrations; default 5.
+         *
+         * @param migrationInterval generations between migrations
+         * @return this builder
+         */
         public Builder migrationInterval(int migrationInterval) {
             this.migrationInterval = migrationInterval;
             return this;
@@ -344,13 +422,21 @@ public final class Optimizer {
         /**
          * Elite archive per island; default 2. Above population size / 2 the run keeps population
          * size / 2, as the library would, but without the library's line on standard output.
+         *
+         * @param eliteSize the elite archive per island
+         * @return this builder
          */
         public Builder eliteSize(int eliteSize) {
             this.eliteSize = eliteSize;
             return this;
         }
 
-        /** Tournament entrants as a fraction of the population size; default 0.1. */
+        /**
+         * Tournament entrants as a fraction of the population size; default 0.1.
+         *
+         * @param relativeTournamentSize tournament entrants as a fraction of the population
+         * @return this builder
+         */
         public Builder relativeTournamentSize(double relativeTournamentSize) {
             this.relativeTournamentSize = relativeTournamentSize;
             return this;
@@ -359,6 +445,9 @@ public final class Optimizer {
         /**
          * Seed of the run's {@link SplitMix64} stream; default 1. The library draws this stream
          * itself, with no call into the JVM per draw.
+         *
+         * @param seed the seed of the random stream
+         * @return this builder
          */
         public Builder seed(long seed) {
             this.seed = seed;
@@ -375,6 +464,10 @@ public final class Optimizer {
          * a few hundred generations; use it only for a stream of one's own, since
          * {@code random(new SplitMix64(seed)::nextDouble)} gives the very run of
          * {@link #seed}, more slowly.
+         *
+         * @param random the source of the run's random numbers
+         * @return this builder
+         * @throws IllegalArgumentException if {@code random} is null
          */
         public Builder random(DoubleSupplier random) {
             if (random == null) throw new IllegalArgumentException("random must not be null");
@@ -387,6 +480,10 @@ public final class Optimizer {
          * once as {@link #parallelism} says (by default the pool's parallelism for a fork-join
          * pool, otherwise the number of processors); the calling thread waits. Results equal
          * sequential evaluation bit for bit. Per-design objectives only.
+         *
+         * @param executor the executor that evaluates the designs
+         * @return this builder
+         * @throws IllegalArgumentException if {@code executor} is null
          */
         public Builder executor(Executor executor) {
             if (executor == null) throw new IllegalArgumentException("executor must not be null");
@@ -399,6 +496,10 @@ public final class Optimizer {
          * How many designs are evaluated at once; 1 (the default without an executor) evaluates
          * on the calling thread. Without an executor the calling thread evaluates one share and
          * the run makes {@code parallelism - 1} threads of its own for the others.
+         *
+         * @param parallelism designs evaluated at once, at least 1
+         * @return this builder
+         * @throws IllegalArgumentException if {@code parallelism} is below 1
          */
         public Builder parallelism(int parallelism) {
             if (parallelism < 1) throw new IllegalArgumentException("parallelism must be at least 1, got " + parallelism);
@@ -409,6 +510,8 @@ public final class Optimizer {
         /**
          * Evaluates on the common fork-join pool together with the calling thread, as parallel
          * streams do: by default the pool's parallelism plus one designs at once.
+         *
+         * @return this builder
          */
         public Builder parallel() {
             executor(ForkJoinPool.commonPool());
@@ -416,14 +519,26 @@ public final class Optimizer {
             return this;
         }
 
-        /** Adds a listener that sees every generation; listeners are called in the order added. */
+        /**
+         * Adds a listener that sees every generation; listeners are called in the order added.
+         *
+         * @param listener the listener
+         * @return this builder
+         * @throws IllegalArgumentException if {@code listener} is null
+         */
         public Builder listener(GenerationListener listener) {
             if (listener == null) throw new IllegalArgumentException("listener must not be null");
             listeners.add(listener);
             return this;
         }
 
-        /** Adds a stop rule from {@link Limits}; the first rule that holds stops the run. */
+        /**
+         * Adds a stop rule from {@link Limits}; the first rule that holds stops the run.
+         *
+         * @param rule the rule
+         * @return this builder
+         * @throws IllegalArgumentException if {@code rule} is null
+         */
         public Builder limit(StopRule rule) {
             if (rule == null) throw new IllegalArgumentException("stop rule must not be null");
             rules.add(rule);
@@ -451,6 +566,10 @@ public final class Optimizer {
          * recorded generations without calling the objective and goes on from there, bit for
          * bit the run it would have been; a complete one evaluates nothing. Needs the SQLite
          * JDBC driver on the class path.
+         *
+         * @param file the journal's SQLite file, made if it does not exist
+         * @return this builder
+         * @throws IllegalArgumentException if {@code file} is null
          */
         public Builder journal(Path file) {
             return journal(file, null);
@@ -459,6 +578,11 @@ public final class Optimizer {
         /**
          * {@link #journal(Path)}, with a label of the user's (the version of a simulator, say)
          * that becomes part of the run's key; null for none.
+         *
+         * @param file  the journal's SQLite file, made if it does not exist
+         * @param label the user's part of the run's key, or null
+         * @return this builder
+         * @throws IllegalArgumentException if {@code file} is null
          */
         public Builder journal(Path file, String label) {
             if (file == null) throw new IllegalArgumentException("journal file must not be null");
@@ -472,12 +596,21 @@ public final class Optimizer {
          * already evaluated, or that the journal holds for it, takes the recorded value. For
          * deterministic objectives only; the results do not change. A batch objective then
          * receives only the designs that need a value, as one island.
+         *
+         * @return this builder
          */
         public Builder cacheEvaluations() {
             this.cacheEvaluations = true;
             return this;
         }
 
+        /**
+         * The optimiser with these settings.
+         *
+         * @return the optimiser, immutable
+         * @throws IllegalArgumentException if an executor or a parallelism is given with a
+         *                                  batch objective
+         */
         public Optimizer build() {
             if (batchObjective != null && (executor != null || parallelism > 1))
                 throw new IllegalArgumentException(

@@ -46,18 +46,37 @@ public record Result(double[] bestDesign, double bestValue, int generations, lon
         history = List.copyOf(history);
     }
 
-    /** A result whose every evaluation called the objective: no journal, no cache, no stop rule. */
+    /**
+     * A result whose every evaluation called the objective: no journal, no cache, no stop rule.
+     *
+     * @param bestDesign   the best design, or null
+     * @param bestValue    its objective value
+     * @param generations  generations evaluated
+     * @param evaluations  designs evaluated
+     * @param elapsed      time of the whole run
+     * @param stopReason   why the run ended
+     * @param history      one entry per evaluated generation
+     */
     public Result(double[] bestDesign, double bestValue, int generations, long evaluations, Duration elapsed,
             StopReason stopReason, List<Generation> history) {
         this(bestDesign, bestValue, generations, evaluations, elapsed, stopReason, history, 0, evaluations, null);
     }
 
+    /**
+     * The best design.
+     *
+     * @return a fresh copy of the design, or null when no value was a number
+     */
     @Override
     public double[] bestDesign() {
         return bestDesign == null ? null : bestDesign.clone();
     }
 
-    /** True unless every generation ran. */
+    /**
+     * Whether the run ended before its last generation.
+     *
+     * @return true unless every generation ran
+     */
     public boolean stoppedEarly() {
         return stopReason != StopReason.COMPLETED;
     }

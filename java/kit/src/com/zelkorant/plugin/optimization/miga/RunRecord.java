@@ -25,20 +25,31 @@ public interface RunRecord extends AutoCloseable {
     record Key(String goal, String problem, String settings, long seed, String label, int generations,
             int designsPerGeneration, int variableCount) {
 
-        /** The whole key as one text: equal texts for equal keys and only for them. */
+        /**
+         * The whole key as one text: equal texts for equal keys and only for them.
+         *
+         * @return the text
+         */
         public String text() {
             return "goal=" + goal + "; problem=" + problem + "; settings=" + settings + "; seed=" + seed + "; label="
                     + (label == null ? "none" : label.length() + ":" + label);
         }
     }
 
-    /** Generations already recorded for this run, counted from 1 without gaps. */
+    /**
+     * Generations already recorded for this run, counted from 1 without gaps.
+     *
+     * @return the number of recorded generations
+     */
     int recordedGenerations();
 
     /**
      * The recorded objective values of generation {@code number} when it is recorded, after
      * checking that {@code designs} are the recorded ones bit for bit; null when it is not.
      *
+     * @param number  the generation, counted from 1
+     * @param designs the generation's designs, as the library sent them
+     * @return the recorded values, one per design, or null
      * @throws OptimizationException the designs differ from the recorded ones, or the record
      *                               could not be read
      */
@@ -47,6 +58,9 @@ public interface RunRecord extends AutoCloseable {
     /**
      * Records generation {@code number}, durably, before the run goes on.
      *
+     * @param number  the generation, counted from 1
+     * @param designs the generation's designs, as the library sent them
+     * @param values  the objective's values, one per design
      * @throws OptimizationException the record could not be written
      */
     void commit(int number, double[] designs, double[] values);

@@ -9,11 +9,20 @@ package com.zelkorant.plugin.optimization.miga;
 public final class SplitMix64 {
     private long state;
 
+    /**
+     * A stream that starts from {@code seed}.
+     *
+     * @param seed the initial state
+     */
     public SplitMix64(long seed) {
         this.state = seed;
     }
 
-    /** The next 64 random bits. */
+    /**
+     * The next 64 random bits.
+     *
+     * @return the bits
+     */
     public long next() {
         long z = (state += 0x9E3779B97F4A7C15L);
         z = (z ^ (z >>> 30)) * 0xBF58476D1CE4E5B9L;
@@ -21,7 +30,11 @@ public final class SplitMix64 {
         return z ^ (z >>> 31);
     }
 
-    /** A double in [0, 1): the top 53 bits of {@link #next()}, scaled by 2^-53. */
+    /**
+     * A double in [0, 1): the top 53 bits of {@link #next()}, scaled by 2^-53.
+     *
+     * @return the number
+     */
     public double nextDouble() {
         return (next() >>> 11) * 0x1.0p-53;
     }

@@ -19,6 +19,8 @@ import java.util.jar.JarOutputStream;
 
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 
 /** Loading the shared library, each case in a JVM of its own (a JVM loads it once per class loader). */
 class LoadingTest {
@@ -147,5 +149,33 @@ class LoadingTest {
         assertTrue(output.contains("2. java.library.path (" + empty + "): "), output);
         assertTrue(output.contains("3. jar resource " + NativeLibrary.resourceName() + ": not found on the class path"),
                 output);
+    }
+
+    @ParameterizedTest
+    @CsvSource({
+        "Linux, amd64, linux-amd64",
+        "Linux, x86_64, linux-amd64",
+        "Linux, aarch64, linux-aarch64",
+        "Linux, arm64, linux-aarch64",
+        "Linux, arm, linux-arm",
+        "Linux, ppc64le, linux-ppc64le",
+        "Mac OS X, aarch64, macosx-aarch64",
+    })
+    void eachArchitecturePicksTheCopyBuiltForIt(String osName, String osArch, String platform) {
+        assertEquals(platform, NativeLibrary.platform(osName, osArch));
+    }
+
+    @Test
+    void anArmJvmLooksForTheArmCopyAndNeverLoadsTheX86Copy() throws Exception {
+        // os.arch as an ARM JVM reports it, on this machine: the jar's x86-64 copy would load
+        // here, so a run that fails shows that the loader took the ARM resource alone.
+        String resource = "/ozv-miga/native/linux-aarch64/libozv-miga.so";
+        String[] result = probe(kitJar(), emptyDirectory(), null, "-Dos.arch=aarch64");
+        String output = result[1];
+        assertTrue(!result[0].equals("0"), output);
+        assertFalse(output.lines().anyMatch(line -> line.startsWith("loaded from ") || line.startsWith("run ")), output);
+        assertTrue(output.contains("3. jar resource " + resource + ": "), output);
+        boolean carried = NativeLibrary.class.getResource(resource) != null;
+        assertEquals(!carried, output.contains(resource + ": not found on the class path"), output);
     }
 }

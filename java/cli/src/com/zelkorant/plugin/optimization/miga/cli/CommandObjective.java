@@ -195,9 +195,9 @@ final class CommandObjective implements DesignObjective {
         Path errors = null;
         Process process = null;
         try {
-            input = Files.createTempFile("ozv-miga-design", ".txt");
-            output = Files.createTempFile("ozv-miga-value", ".txt");
-            errors = Files.createTempFile("ozv-miga-stderr", ".txt");
+            input = scratch("ozv-miga-design");
+            output = scratch("ozv-miga-value");
+            errors = scratch("ozv-miga-stderr");
             Files.writeString(input, all(design) + "\n", StandardCharsets.US_ASCII);
             if (!startable(words.get(0)))
                 throw new Failure("cannot start " + words.get(0) + " for " + describe(design)
@@ -245,7 +245,10 @@ final class CommandObjective implements DesignObjective {
         } finally {
             if (process != null) RUNNING.remove(process);
             for (Path p : new Path[] {input, output, errors}) {
-                if (p != null) p.toFile().delete();
+                if (p != null) {
+                    p.toFile().delete();
+                    SCRATCH.remove(p);
+                }
             }
         }
     }
@@ -301,12 +304,26 @@ final class CommandObjective implements DesignObjective {
         Runtime.getRuntime().addShutdownHook(new Thread(CommandObjective::endAll, "ozv-miga-end-programs"));
     }
 
-    /** Kills every program that runs now, with what it started. */
+    /**
+     * The files of the evaluations under way. An evaluation removes its own when it ends, but
+     * one still running on a pool thread when the command exits never gets there, so the exit
+     * removes what is left.
+     */
+    private static final Set<Path> SCRATCH = ConcurrentHashMap.newKeySet();
+
+    private static Path scratch(String prefix) throws IOException {
+        Path file = Files.createTempFile(prefix, ".txt");
+        SCRATCH.add(file);
+        return file;
+    }
+
+    /** Kills every program that runs now, with what it started, and removes their files. */
     static void endAll() {
         for (Process process : RUNNING) {
             for (ProcessHandle child : process.descendants().toList()) child.destroyForcibly();
             process.destroyForcibly();
         }
+        for (Path file : SCRATCH) file.toFile().delete();
     }
 
     /** The program that starts another in a new session, or null where there is none. */

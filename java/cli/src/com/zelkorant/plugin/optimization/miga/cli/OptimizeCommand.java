@@ -150,7 +150,7 @@ public final class OptimizeCommand implements Callable<Integer> {
     double crossover;
 
     @Option(names = "--mutation", paramLabel = "RATE",
-            description = "Chance that one bit flips, 0 to 1 (default: 1 / (dimensions x bits)).")
+            description = "Chance that one bit flips, 0 to 1 (default: 2 / the bits of a design, dimensions x bits).")
     Double mutation;
 
     @Option(names = "--migration-rate", paramLabel = "RATE", defaultValue = "0.1",
@@ -515,14 +515,6 @@ public final class OptimizeCommand implements Callable<Integer> {
                 stopSignal, err, recordedFailures);
     }
 
-    /** The chromosome length of a design, in bits. */
-    long chromosomeBits() {
-        if (variables == null) return (long) dimensions * bits;
-        long total = 0;
-        for (DesignVariables.Variable v : variables) total += v.bits();
-        return total;
-    }
-
     /** A duration in seconds for messages, e.g. 2.5s. */
     static String seconds(Duration duration) {
         return Numbers.compact(duration.toNanos() / 1e9) + "s";
@@ -536,9 +528,9 @@ public final class OptimizeCommand implements Callable<Integer> {
         return upper != null ? upper : function.upper();
     }
 
-    /** The mutation rate a run uses: the option's, or one flipped bit per chromosome. */
+    /** The mutation rate a run uses: the option's, or the kit's default for the problem. */
     double mutationRate() {
-        return mutation != null ? mutation : 1.0 / chromosomeBits();
+        return mutation != null ? mutation : Optimizer.defaultMutationRate(problem());
     }
 
     /**

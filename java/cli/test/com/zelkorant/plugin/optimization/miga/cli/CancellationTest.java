@@ -155,11 +155,16 @@ class CancellationTest {
         }
     }
 
-    /** The command in a session of its own, once its two programs (and their sleeps) run; the pids in order. */
-    private static Process startWithPrograms(Path pids) throws Exception {
+    /**
+     * The command in a session of its own, once its two programs (and their sleeps) run; the pids
+     * in order. Its temporary files go to tmp, which holds nothing else.
+     */
+    private static Process startWithPrograms(Path pids, Path tmp) throws Exception {
         ProcessBuilder builder = Processes.inSession("--quiet", "--islands", "1", "--population", "2", "--threads", "2",
                 "--command", "sh -c 'sleep 60 & echo $! >> " + pids + "; echo $$ >> " + pids + "; wait' sh {x}",
                 "--lower", "0", "--upper", "1", "--dimensions", "1");
+        Files.createDirectories(tmp);
+        builder.command().add(builder.command().indexOf("-jar"), "-Djava.io.tmpdir=" + tmp);
         builder.redirectErrorStream(true);
         Process process = builder.start();
         long deadline = System.nanoTime() + 30_000_000_000L;
@@ -168,6 +173,14 @@ class CancellationTest {
             Thread.sleep(20);
         }
         return process;
+    }
+
+    /** The evaluations' design, value and stderr files are gone with the command. */
+    private static void assertNoFilesLeft(Path tmp) throws Exception {
+        try (var left = Files.list(tmp)) {
+            List<String> names = left.map(p -> p.getFileName().toString()).filter(n -> n.startsWith("ozv-miga-")).toList();
+            assertEquals(List.of(), names, "temporary files left behind");
+        }
     }
 
     private static void signalGroup(String signal, Process process) throws Exception {
@@ -184,7 +197,8 @@ class CancellationTest {
     @Test
     void sigintBeforeTheFirstGenerationEndsIsAcknowledgedAndEndsThePrograms(@TempDir Path dir) throws Exception {
         Path pids = dir.resolve("pids");
-        Process process = startWithPrograms(pids);
+        Path tmp = dir.resolve("tmp");
+        Process process = startWithPrograms(pids, tmp);
         try (BufferedReader out = new BufferedReader(
                 new InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8))) {
             List<String> started = Files.readAllLines(pids);
@@ -195,6 +209,7 @@ class CancellationTest {
             assertEquals("cancelled before the first generation ended", out.readLine());
             assertEquals(OptimizeCommand.CANCELLED_STATUS, process.waitFor());
             for (String pid : started) assertFalse(Processes.stillRuns(pid), pid + " still runs");
+            assertNoFilesLeft(tmp);
         } finally {
             process.destroyForcibly();
         }
@@ -205,12 +220,14 @@ class CancellationTest {
     @ValueSource(strings = {"TERM", "INT INT"})
     void endingTheCommandAtOnceEndsTheProgramsToo(String signals, @TempDir Path dir) throws Exception {
         Path pids = dir.resolve("pids");
-        Process process = startWithPrograms(pids);
+        Path tmp = dir.resolve("tmp");
+        Process process = startWithPrograms(pids, tmp);
         try {
             List<String> started = Files.readAllLines(pids);
             for (String signal : signals.split(" ")) signalGroup(signal, process);
             assertTrue(process.waitFor(20, java.util.concurrent.TimeUnit.SECONDS), "the command ended");
             for (String pid : started) assertFalse(Processes.stillRuns(pid), pid + " still runs");
+            assertNoFilesLeft(tmp);
         } finally {
             process.destroyForcibly();
         }

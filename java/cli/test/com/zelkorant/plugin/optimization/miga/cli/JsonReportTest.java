@@ -25,7 +25,7 @@ class JsonReportTest {
         Map<?, ?> settings = (Map<?, ?>) root.get("settings");
         assertEquals("levy", settings.get("function"));
         assertEquals(-10.0, settings.get("lower"));
-        assertEquals(1.0 / 48, settings.get("mutation"));
+        assertEquals(2.0 / 48, settings.get("mutation"));
         assertNull(settings.get("target"));
         Map<?, ?> result = (Map<?, ?>) root.get("result");
         assertEquals(12.0, result.get("generations"));

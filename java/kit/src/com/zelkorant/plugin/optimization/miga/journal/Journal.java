@@ -29,7 +29,11 @@ public final class Journal implements RunRecord {
      * @param generations          generations of the complete run
      */
     public record Status(long run, int recordedGenerations, int generations) {
-        /** True when every generation is recorded: the run evaluates nothing. */
+        /**
+         * Whether every generation is recorded, so that the run evaluates nothing.
+         *
+         * @return true when the run is complete in the file
+         */
         public boolean complete() {
             return recordedGenerations >= generations;
         }
@@ -67,6 +71,9 @@ public final class Journal implements RunRecord {
      * Opens the run {@code key} in the journal {@code file}, creating the file or the run when
      * missing, and holds it until {@link #close()}.
      *
+     * @param file the journal's SQLite file
+     * @param key  the run's key
+     * @return the open journal of the run
      * @throws IllegalArgumentException the file is not a journal this kit can use
      * @throws OptimizationException    another process (or run) has this key open, or the file
      *                                  could not be written
@@ -102,6 +109,9 @@ public final class Journal implements RunRecord {
      * What {@code file} holds of the run {@code key}, read without writing anything and
      * without taking the run.
      *
+     * @param file the journal's SQLite file
+     * @param key  the run's key
+     * @return what the file holds of the run
      * @throws IllegalArgumentException the file is not a journal this kit can use
      */
     public static Status status(Path file, RunRecord.Key key) {
@@ -121,18 +131,27 @@ public final class Journal implements RunRecord {
      * Checks that {@code file}, when it exists, is a journal this kit can use, without writing
      * to it.
      *
+     * @param file the journal's SQLite file
      * @throws IllegalArgumentException it is not
      */
     public static void check(Path file) {
         if (Files.exists(file)) JournalFile.close(JournalFile.open(file));
     }
 
-    /** The file of this journal. */
+    /**
+     * The file of this journal.
+     *
+     * @return the file
+     */
     public Path file() {
         return file;
     }
 
-    /** The run's id in the file. */
+    /**
+     * The run's id in the file.
+     *
+     * @return the id
+     */
     public long run() {
         return run;
     }
