@@ -24,6 +24,8 @@ public final class Designs {
     /**
      * The run's generation (from 1) that these designs belong to. It counts every generation of
      * the run, the ones answered from a journal or a cache without the objective included.
+     *
+     * @return the generation's number, from 1
      */
     public int generation() {
         return generation;
