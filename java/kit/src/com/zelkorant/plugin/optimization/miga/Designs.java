@@ -17,16 +17,28 @@ public final class Designs {
     private final int count;
     private final int variableCount;
     private final int populationSize;
+    private final int generation;
     private final StopCheck stopCheck;
     /** The first reason that {@link #isStopping()} answered for; null while it answered false. */
     private volatile StopReason seenStop;
 
-    Designs(double[] values, int count, int variableCount, int populationSize, StopCheck stopCheck) {
+    Designs(double[] values, int count, int variableCount, int populationSize, int generation, StopCheck stopCheck) {
         this.values = values;
         this.count = count;
         this.variableCount = variableCount;
         this.populationSize = populationSize;
+        this.generation = generation;
         this.stopCheck = stopCheck;
+    }
+
+    /**
+     * The run's generation (from 1) that these designs belong to. It counts every generation of
+     * the run, the ones answered from a journal or a cache without the objective included.
+     *
+     * @return the generation's number, from 1
+     */
+    public int generation() {
+        return generation;
     }
 
     /**

@@ -173,7 +173,7 @@ final class Run implements Designs.StopCheck {
         if (designs.length != batchSize * variableCount)
             throw new IllegalStateException("the library sent " + designs.length + " values for " + batchSize
                     + " designs of " + variableCount + " variables");
-        Designs view = new Designs(designs, batchSize, variableCount, settings.populationSize, this);
+        Designs view = new Designs(designs, batchSize, variableCount, settings.populationSize, number, this);
         double[] values = record == null ? null : record.replay(number, designs);
         if (values != null) {
             journalGenerations++;
