@@ -4,8 +4,12 @@ import java.io.IOException;
 import java.io.InputStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.StandardCopyOption;
+import java.nio.file.FileAlreadyExistsException;
+import java.nio.file.attribute.FileAttribute;
+import java.nio.file.attribute.PosixFilePermission;
+import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
+import java.util.EnumSet;
 import java.util.List;
 import java.util.Locale;
 
@@ -126,7 +130,8 @@ public final class NativeLibrary {
             // Created owner-only; removed as soon as the library is mapped into the process.
             Path directory;
             try {
-                directory = Files.createTempDirectory("ozv-miga-");
+                Path parent = Path.of(System.getProperty("java.io.tmpdir"));
+                directory = privateDirectory(parent, new SplitMix64(System.nanoTime() ^ System.identityHashCode(parent)));
             } catch (IOException | RuntimeException e) {
                 throw new IOException("cannot create a temporary directory in java.io.tmpdir ("
                         + System.getProperty("java.io.tmpdir") + "): " + reason(e), e);
@@ -134,7 +139,7 @@ public final class NativeLibrary {
             Path file = directory.resolve("lib" + NAME + ".so");
             try {
                 try {
-                    Files.copy(in, file, StandardCopyOption.REPLACE_EXISTING);
+                    Files.copy(in, file); // never over a file: the directory is new
                 } catch (IOException e) {
                     throw new IOException("cannot write the extracted library " + file + ": " + reason(e), e);
                 }
@@ -145,6 +150,39 @@ public final class NativeLibrary {
             }
             return "jar resource " + resource + " (extracted to " + file + ")";
         }
+    }
+
+    /** Names of {@link #privateDirectory} tried before it leaves the choice to the JDK. */
+    static final int NAMES_TRIED = 8;
+
+    /**
+     * A new directory in {@code parent} that only this user may enter, made by one {@code mkdir}
+     * with mode 0700. That call fails on any name that exists already, a link included, so the
+     * directory is this process's own even if another user guessed its name; another name is
+     * then tried, and after {@value #NAMES_TRIED} taken names {@link Files#createTempDirectory}
+     * picks one. The names come from {@code names} (seeded from the clock) rather than from
+     * {@link Files#createTempDirectory}'s {@code SecureRandom}, whose start-up costs a whole
+     * process 20 to 40 ms: an unpredictable name adds nothing to the exclusive, owner-only
+     * creation.
+     */
+    static Path privateDirectory(Path parent, SplitMix64 names) throws IOException {
+        FileAttribute<?> ownerOnly = PosixFilePermissions.asFileAttribute(EnumSet.of(PosixFilePermission.OWNER_READ,
+                PosixFilePermission.OWNER_WRITE, PosixFilePermission.OWNER_EXECUTE));
+        for (int attempt = 1; attempt <= NAMES_TRIED; attempt++) {
+            try {
+                return Files.createDirectory(parent.resolve(directoryName(names.next())), ownerOnly);
+            } catch (FileAlreadyExistsException taken) {
+                // someone else's: try the next name
+            } catch (UnsupportedOperationException notPosix) {
+                break; // the JDK knows this file system's own way to make a private directory
+            }
+        }
+        return Files.createTempDirectory(parent, "ozv-miga-");
+    }
+
+    /** The name {@link #privateDirectory} gives a directory for one number of its stream. */
+    static String directoryName(long number) {
+        return "ozv-miga-" + Long.toUnsignedString(number, 36);
     }
 
     /**
