@@ -1,10 +1,12 @@
 package com.zelkorant.plugin.optimization.miga;
 
+import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.OutputStream;
+import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.attribute.FileAttribute;
 import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
@@ -113,15 +115,28 @@ public final class NativeLibrary {
      * machine never the x86-64 one).
      */
     static String platform(String osName, String osArch) {
-        String os = osName.toLowerCase(Locale.ROOT).replaceAll("[^a-z0-9]", "");
+        String os = lettersAndDigits(osName.toLowerCase(Locale.ROOT), "");
         if (os.startsWith("linux")) os = "linux";
         String arch = osArch.toLowerCase(Locale.ROOT);
         arch = switch (arch) {
             case "x86_64", "amd64" -> "amd64";
             case "arm64", "aarch64" -> "aarch64";
-            default -> arch.replaceAll("[^a-z0-9_]", "");
+            default -> lettersAndDigits(arch, "_");
         };
         return os + "-" + arch;
+    }
+
+    /**
+     * {@code name} with only a-z, 0-9 and the characters of {@code alsoKept}; a loop rather than
+     * a regular expression, whose start-up would cost every process that loads from the jar.
+     */
+    private static String lettersAndDigits(String name, String alsoKept) {
+        StringBuilder kept = new StringBuilder(name.length());
+        for (int i = 0; i < name.length(); i++) {
+            char c = name.charAt(i);
+            if (c >= 'a' && c <= 'z' || c >= '0' && c <= '9' || alsoKept.indexOf(c) >= 0) kept.append(c);
+        }
+        return kept.toString();
     }
 
     private static String loadFromJar(String resource) throws IOException {
@@ -139,7 +154,11 @@ public final class NativeLibrary {
             Path file = directory.resolve("lib" + NAME + ".so");
             try {
                 try {
-                    Files.copy(in, file); // never over a file: the directory is new
+                    // The directory is new and this user's alone; a plain stream spares the
+                    // start-up of the channels behind Files.copy (about 3 ms of a process).
+                    try (OutputStream out = new FileOutputStream(file.toFile())) {
+                        in.transferTo(out);
+                    }
                 } catch (IOException e) {
                     throw new IOException("cannot write the extracted library " + file + ": " + reason(e), e);
                 }

@@ -195,6 +195,7 @@ class LoadingTest {
         "Linux, arm64, linux-aarch64",
         "Linux, arm, linux-arm",
         "Linux, ppc64le, linux-ppc64le",
+        "Linux, Some-Arch_1, linux-somearch_1",
         "Mac OS X, aarch64, macosx-aarch64",
     })
     void eachArchitecturePicksTheCopyBuiltForIt(String osName, String osArch, String platform) {
