@@ -9,6 +9,11 @@ import com.zelkorant.plugin.optimization.miga.Problem;
 import com.zelkorant.plugin.optimization.miga.Result;
 import com.zelkorant.plugin.optimization.miga.StopReason;
 import com.zelkorant.plugin.optimization.miga.StopSignal;
+import java.io.IOException;
+import java.io.UncheckedIOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
 import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -50,6 +55,7 @@ public final class MpiScenario {
                 case "remote-exception" -> remoteException(cluster);
                 case "killed-worker" -> killedWorker(cluster);
                 case "silent-worker" -> silentWorker(cluster);
+                case "journal" -> journal(cluster, Path.of(args[1]), Path.of(args[2]));
                 default -> throw new IllegalArgumentException("no scenario " + scenario);
             };
             System.out.println(cluster.evaluatedLine());
@@ -217,6 +223,39 @@ public final class MpiScenario {
                 .listener(cluster.progress()).run();
         System.out.println("the run was not ended");
         return 1;
+    }
+
+    /**
+     * A run kept in the journal {@code file}. While the file {@code work/armed} exists, rank 2
+     * stops at its 50th design (in generation 3 or so) and waits to be killed: it writes its pid
+     * to {@code work/point}, where the script finds it and kills rank 2 or rank 0. Rank 0 prints
+     * the result with the CSV without its times, and what came from the journal.
+     */
+    static int journal(MpiCluster cluster, Path file, Path work) {
+        int rank = cluster.rank();
+        AtomicInteger calls = new AtomicInteger();
+        DesignObjective stopping = x -> {
+            if (rank == 2 && calls.incrementAndGet() == 50 && Files.exists(work.resolve("armed"))) {
+                try {
+                    Path point = work.resolve("point");
+                    Path partial = work.resolve("point.partial");
+                    Files.writeString(partial, ProcessHandle.current().pid() + "\n");
+                    Files.move(partial, point, StandardCopyOption.ATOMIC_MOVE);
+                } catch (IOException e) {
+                    throw new UncheckedIOException(e);
+                }
+                sleep(600_000);
+            }
+            return rastrigin(x);
+        };
+        Result result = settings(Optimizer.minimizingBatch(PROBLEM, cluster.evaluator(stopping))).journal(file).run();
+        System.out.println("from the journal: " + result.journalGenerations() + " generations; evaluated: "
+                + result.objectiveCalls() + " designs");
+        System.out.println("result: " + result.stopReason() + " after " + result.generations() + " generations, "
+                + result.evaluations() + " evaluations, best " + Double.doubleToRawLongBits(result.bestValue()) + " at "
+                + Arrays.toString(result.bestDesign()));
+        System.out.print(withoutTimes(result.historyCsv()));
+        return 0;
     }
 
     /** Rank 2 falls silent at its third design; the deadline is one second. */

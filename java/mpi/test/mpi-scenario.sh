@@ -64,6 +64,57 @@ launch_failing() {
     [ "$seconds" -le 10 ] || fail "took $seconds s"
 }
 
+# Waits, up to 60 s, for a rank to reach the point where it stops and writes $work/point, while
+# the launcher $1 runs.
+await_point() {
+    local tries
+    for tries in $(seq 600); do
+        [ -s "$work/point" ] && return 0
+        kill -0 "$1" 2> /dev/null || fail "the job ended before reaching the point of the kill"
+        sleep 0.1
+    done
+    fail "no rank reached the point of the kill in 60 s"
+}
+
+# True when process $1 has the journal $2 (or its -wal, -shm or -lock file) open.
+holds_journal() {
+    ls -l "/proc/$1/fd" 2> /dev/null | grep -q -- "$2"
+}
+
+# The rank of process $1 in its job, from the environment the launcher gave it.
+rank_of() {
+    tr '\0' '\n' < "/proc/$1/environ" 2> /dev/null | sed -n 's/^OMPI_COMM_WORLD_RANK=//p'
+}
+
+# Starts the job "$@" in the background and waits for a rank to reach the point of the kill;
+# checks that rank 0 alone holds the journal $journal, then kills $victim (worker: the stopped
+# worker; rank0: rank 0) with SIGKILL and checks that the launcher ends non-zero within 10 s.
+kill_mid_run() {
+    rm -rf "$work/point" "$work/point.d" "$work/calls"
+    touch "$work/armed"
+    timeout 60 "$@" > "$work/out" 2>&1 &
+    local launcher=$!
+    await_point $launcher
+    local stopped pid holders=()
+    stopped=$(cut -d' ' -f1 "$work/point")
+    for pid in $(pgrep -f -- "-D$mark"); do
+        if holds_journal "$pid" "$journal"; then holders+=("$pid"); fi
+    done
+    [ "${#holders[@]}" -eq 1 ] || fail "${#holders[@]} processes of the job hold the journal, not 1"
+    [ "$(rank_of "${holders[0]}")" = 0 ] || fail "the journal is held by rank $(rank_of "${holders[0]}"), not 0"
+    [ "$(rank_of "$stopped")" -gt 0 ] || fail "the stopped process $stopped is not a worker"
+    local start=$SECONDS
+    if [ "$victim" = worker ]; then kill -9 "$stopped"; else kill -9 "${holders[0]}"; fi
+    wait $launcher
+    status=$?
+    cat "$work/out"
+    echo "-- the launcher ended with status $status $((SECONDS - start)) s after the $victim was killed"
+    [ "$status" -ne 0 ] || fail "the launcher's exit status is 0"
+    [ "$status" -ne 124 ] || fail "the launcher hung"
+    [ $((SECONDS - start)) -le 10 ] || fail "the launcher took $((SECONDS - start)) s to end"
+    rm -f "$work/armed"
+}
+
 case "$scenario" in
 separation)
     # The kit's library never links MPI.
@@ -161,6 +212,85 @@ silent-worker)
     launch_failing silent-worker
     expect "^cause: .*WorkerTimeoutException: rank 2 \\(host [^)]+\\) sent nothing for longer than the deadline of 1000 ms while evaluating design [0-9]+ of generation [0-9]+$"
     expect "^ozv-miga-mpi: aborting the job: rank 2"
+    expect_nothing_left
+    ;;
+journal)
+    # A kit run with journal(Path) on an MpiCluster evaluator, killed mid-run (a worker, then rank
+    # 0) and started again with the same command: the result and CSV are the uninterrupted run's.
+    kit=("${mpirun[@]}" -np 3 "${java[@]}" -cp "$classpath:$OZV_SQLITE_JAR" $main journal)
+    launch "${kit[@]}" "$work/whole.db" "$work"
+    [ "$status" -eq 0 ] || fail "the uninterrupted run's exit status is $status"
+    expect "^from the journal: 0 generations; evaluated: 480 designs$"
+    grep -Ev '^(from the journal|designs evaluated by)' "$work/out" > "$work/whole.result"
+    for victim in worker rank0; do
+        journal="$work/$victim.db"
+        kill_mid_run "${kit[@]}" "$journal" "$work"
+        launch "${kit[@]}" "$journal" "$work"
+        [ "$status" -eq 0 ] || fail "the resumed run's exit status is $status"
+        expect_no_jni_warnings
+        replayed=$(sed -n 's/^from the journal: \([0-9]*\) generations; evaluated: \([0-9]*\) designs$/\1 \2/p' "$work/out")
+        read -r generations designs <<< "$replayed"
+        [ "${generations:-0}" -ge 1 ] || fail "the resumed run replayed no generation: '$replayed'"
+        [ $((generations * 40 + designs)) -eq 480 ] || fail "replayed and evaluated do not make the run: '$replayed'"
+        grep -Ev '^(from the journal|designs evaluated by)' "$work/out" > "$work/resumed.result"
+        diff "$work/whole.result" "$work/resumed.result" || fail "the resumed run after killing the $victim differs"
+    done
+    expect_nothing_left
+    ;;
+cli-journal)
+    # mpirun ... --mpi --journal FILE, with a program as the objective: killed mid-run (a worker,
+    # then rank 0), the same command resumes and gives the uninterrupted run's result and CSV.
+    here=$(cd "$(dirname "$0")" && pwd)
+    program=("$OZV_JAVA" "-D$mark" -jar "$OZV_CLI_JAR" --command "$here/stopping-program.sh $work {x}"
+        --dimensions 3 --lower -5 --upper 5 --islands 2 --population 10 --generations 6 --seed 5 --quiet)
+    launch "${mpirun[@]}" -np 3 "${program[@]}" --mpi --journal "$work/whole.db" --csv "$work/whole.csv"
+    [ "$status" -eq 0 ] || fail "the uninterrupted run's exit status is $status"
+    [ "$(wc -l < "$work/calls")" -eq 120 ] || fail "the uninterrupted run did not evaluate 120 designs"
+    grep -v '^designs evaluated by' "$work/out" | sed -E 's/[0-9.]+ s$/TIME/' > "$work/whole.result"
+    for victim in worker rank0; do
+        journal="$work/$victim.db"
+        kill_mid_run "${mpirun[@]}" -np 3 "${program[@]}" --mpi --journal "$journal" --csv "$work/$victim.csv"
+        kill "$(cut -d' ' -f2 "$work/point")" 2> /dev/null
+        rm -f "$work/calls"
+        launch "${mpirun[@]}" -np 3 "${program[@]}" --mpi --journal "$journal" --csv "$work/$victim.csv"
+        [ "$status" -eq 0 ] || fail "the resumed run's exit status is $status"
+        # Each generation replayed is one of 20 designs that the program does not see again.
+        calls=$(wc -l < "$work/calls")
+        [ "$calls" -lt 120 ] && [ $((calls % 20)) -eq 0 ] || fail "the resumed run evaluated $calls designs"
+        grep -v '^designs evaluated by' "$work/out" | sed -E 's/[0-9.]+ s$/TIME/' > "$work/resumed.result"
+        diff "$work/whole.result" "$work/resumed.result" || fail "the printed result after killing the $victim differs"
+        cmp <(cut -d, -f1,2,4- "$work/whole.csv") <(cut -d, -f1,2,4- "$work/$victim.csv") ||
+            fail "the CSV after killing the $victim differs"
+    done
+    expect_nothing_left
+    ;;
+cli-program-failures)
+    # A program that fails on some designs and hangs on others, on the workers as locally: with
+    # --on-failure nan the same NaNs, result and CSV; without, the run ends with the design's message.
+    here=$(cd "$(dirname "$0")" && pwd)
+    program=("$OZV_JAVA" "-D$mark" -jar "$OZV_CLI_JAR" --command "$here/failing-program.sh {x1} {x2}"
+        --dimensions 2 --lower -5 --upper 5 --islands 2 --population 6 --generations 3 --seed 2 --quiet
+        --eval-timeout 0.5s)
+    launch "${program[@]}" --on-failure nan --csv "$work/local.csv"
+    [ "$status" -eq 0 ] || fail "the local run's exit status is $status"
+    local_failures=$(sed -n 's/^\.\/run: \([0-9]*\) evaluations\{0,1\} of the program failed and w.* recorded as NaN$/\1/p' "$work/out")
+    [ "${local_failures:-0}" -ge 2 ] || fail "the local run recorded ${local_failures:-no} failures"
+    expect "failing-program.sh exited with status 3 on design \\(x1="
+    expect "^  \\| solver diverged at x1="
+    expect "failing-program.sh ran longer than the timeout of 0.5s on design \\(x1="
+    launch "${mpirun[@]}" -np 3 "${program[@]}" --mpi --on-failure nan --csv "$work/mpi.csv"
+    [ "$status" -eq 0 ] || fail "the MPI run's exit status is $status"
+    mpi_failures=$(sed -n 's/^\.\/run: rank [12]: \([0-9]*\) evaluations\{0,1\} of the program failed and w.* recorded as NaN$/\1/p' "$work/out" | awk '{ s += $1 } END { print s }')
+    [ "${mpi_failures:-0}" = "$local_failures" ] || fail "the workers recorded ${mpi_failures:-no} failures, not $local_failures"
+    cmp <(cut -d, -f1,2,4- "$work/local.csv") <(cut -d, -f1,2,4- "$work/mpi.csv") || fail "the CSVs differ"
+    launch timeout 60 "${mpirun[@]}" -np 3 "${program[@]}" --mpi
+    [ "$status" -eq 1 ] || fail "a failed program under MPI exits with status $status, not 1"
+    # Rank 0 names the design, the rank, the status and the program's last lines of standard error.
+    expect "^\\./run: the objective failed in generation 1: design [0-9]+ of generation 1 failed on rank [12] \\(host [^)]+\\): .*failing-program.sh (exited with status 3|ran longer than the timeout of 0.5s) on design \\(x1="
+    if grep -q "failing-program.sh exited with status 3" "$work/out"; then
+        expect "^its last lines of standard error:$"
+        expect "^  \\| solver diverged at x1="
+    fi
     expect_nothing_left
     ;;
 example)

@@ -11,12 +11,24 @@ public final class Designs {
     private final int count;
     private final int variableCount;
     private final int populationSize;
+    private final int generation;
 
-    Designs(double[] values, int count, int variableCount, int populationSize) {
+    Designs(double[] values, int count, int variableCount, int populationSize, int generation) {
         this.values = values;
         this.count = count;
         this.variableCount = variableCount;
         this.populationSize = populationSize;
+        this.generation = generation;
+    }
+
+    /**
+     * The run's generation (from 1) that these designs belong to. It counts every generation of
+     * the run, the ones answered from a journal or a cache without the objective included.
+     *
+     * @return the generation's number, from 1
+     */
+    public int generation() {
+        return generation;
     }
 
     /**

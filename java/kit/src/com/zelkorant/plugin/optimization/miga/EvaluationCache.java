@@ -72,7 +72,7 @@ final class EvaluationCache {
         double[] batch = new double[n * variableCount];
         for (int j = 0; j < n; j++)
             System.arraycopy(designs, freshDesigns[j] * variableCount, batch, j * variableCount, variableCount);
-        double[] freshValues = evaluator.evaluate(new Designs(batch, n, variableCount, n), generation);
+        double[] freshValues = evaluator.evaluate(new Designs(batch, n, variableCount, n, generation), generation);
         for (int i = 0; i < count; i++) {
             if (source[i] >= 0) values[i] = freshValues[source[i]];
         }

@@ -167,7 +167,7 @@ final class Run {
         if (designs.length != batchSize * variableCount)
             throw new IllegalStateException("the library sent " + designs.length + " values for " + batchSize
                     + " designs of " + variableCount + " variables");
-        Designs view = new Designs(designs, batchSize, variableCount, settings.populationSize);
+        Designs view = new Designs(designs, batchSize, variableCount, settings.populationSize, number);
         double[] values = record == null ? null : record.replay(number, designs);
         if (values != null) {
             journalGenerations++;

@@ -162,6 +162,29 @@ class JournalTest {
         assertFalse(calls.get() == 0);
     }
 
+    /**
+     * A batch objective is told the run's generation, not how often it was called: a resumed
+     * run's first batch is its 11th generation (an MPI worker's failure names it so).
+     */
+    @Test
+    void aBatchObjectiveIsToldTheRunsGenerationAfterAResume() throws Exception {
+        Path file = dir.resolve("numbers.db");
+        java.util.List<Integer> seen = new java.util.ArrayList<>();
+        BatchObjective numbered = designs -> {
+            seen.add(designs.generation());
+            double[] values = new double[designs.count()];
+            for (int i = 0; i < values.length; i++) values[i] = Runs.shiftedSphere(designs.copy(i));
+            return values;
+        };
+        Runs.small(Optimizer.minimizingBatch(Runs.PROBLEM, numbered)).journal(file).run();
+        assertEquals(java.util.stream.IntStream.rangeClosed(1, 15).boxed().toList(), seen);
+        JournalFiles.update(file, "DELETE FROM designs WHERE generation > 10");
+        JournalFiles.update(file, "DELETE FROM generations WHERE number > 10");
+        seen.clear();
+        Runs.small(Optimizer.minimizingBatch(Runs.PROBLEM, numbered)).journal(file).run();
+        assertEquals(java.util.List.of(11, 12, 13, 14, 15), seen);
+    }
+
     private static void overwrite(Path file, long offset, byte[] bytes) throws Exception {
         try (RandomAccessFile f = new RandomAccessFile(file.toFile(), "rw")) {
             f.seek(offset);

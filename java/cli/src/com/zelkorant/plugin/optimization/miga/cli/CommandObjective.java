@@ -51,6 +51,20 @@ final class CommandObjective implements DesignObjective {
             super(message);
             this.stderr = List.copyOf(stderr);
         }
+
+        /** The heading of a failure's last lines of standard error, in the report and in a message. */
+        static final String STDERR_HEADING = "its last lines of standard error:";
+
+        /**
+         * The failure with its last lines of standard error in its message, after the heading, one
+         * per line: what a worker of an MPI job sends rank 0, which gets the message alone.
+         */
+        Failure withStderrInMessage() {
+            if (stderr.isEmpty()) return this;
+            StringBuilder message = new StringBuilder(getMessage()).append('\n').append(STDERR_HEADING);
+            for (String line : stderr) message.append("\n  | ").append(line);
+            return new Failure(message.toString(), List.of());
+        }
     }
 
     private final List<String> words;

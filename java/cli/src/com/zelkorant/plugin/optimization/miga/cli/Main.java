@@ -4,6 +4,7 @@ import com.zelkorant.plugin.optimization.miga.StopSignal;
 import java.io.PrintStream;
 import java.io.PrintWriter;
 import picocli.CommandLine;
+import picocli.CommandLine.ParameterException;
 
 /**
  * The entry point of ./run: exit status 0 on success, 2 for a bad option or value, 1 for a
@@ -36,21 +37,8 @@ public final class Main {
         line.setOverwrittenOptionsAllowed(true);
         line.setOut(new PrintWriter(out, true));
         line.setErr(new PrintWriter(err, true));
-        line.setParameterExceptionHandler((ex, arguments) -> {
-            err.println(line.getCommandName() + ": " + firstLine(ex.getMessage()));
-            err.println("Try '" + line.getCommandName() + " --help' for the list of options.");
-            return 2;
-        });
-        line.setExecutionExceptionHandler((ex, failed, parseResult) -> {
-            err.println(line.getCommandName() + ": " + describe(ex));
-            for (Throwable t = ex; t != null; t = t.getCause()) {
-                if (t instanceof CommandObjective.Failure failure && !failure.stderr.isEmpty()) {
-                    err.println("its last lines of standard error:");
-                    for (String l : failure.stderr) err.println("  | " + l);
-                }
-            }
-            return 1;
-        });
+        line.setParameterExceptionHandler((ex, arguments) -> report(line, ex, err));
+        line.setExecutionExceptionHandler((ex, failed, parseResult) -> report(line, ex, err));
         int status;
         try {
             status = line.execute(args);
@@ -63,11 +51,43 @@ public final class Main {
         return status;
     }
 
+    /**
+     * Reports a failure of the command on {@code err} and returns the exit status: 2, in two
+     * lines, for a bad option or value; 1 for a failed run, with the program's last lines of
+     * standard error when a program failed.
+     */
+    static int report(CommandLine line, Exception ex, PrintStream err) {
+        if (ex instanceof ParameterException) {
+            err.println(line.getCommandName() + ": " + firstLine(ex.getMessage()));
+            err.println("Try '" + line.getCommandName() + " --help' for the list of options.");
+            return 2;
+        }
+        err.println(line.getCommandName() + ": " + describe(ex));
+        for (Throwable t = ex; t != null; t = t.getCause()) {
+            if (t instanceof CommandObjective.Failure failure && !failure.stderr.isEmpty()) {
+                err.println(CommandObjective.Failure.STDERR_HEADING);
+                for (String l : failure.stderr) err.println("  | " + l);
+                break;
+            }
+            // A worker's failure of an MPI job: the lines came in its message.
+            int heading = t.getMessage() == null ? -1 : t.getMessage().indexOf(STDERR_IN_MESSAGE);
+            if (heading >= 0) {
+                err.println(t.getMessage().substring(heading + 1));
+                break;
+            }
+        }
+        return 1;
+    }
+
+    private static final String STDERR_IN_MESSAGE = "\n" + CommandObjective.Failure.STDERR_HEADING + "\n";
+
     /** The message of a failure and of its causes, on one line. */
     static String describe(Throwable failure) {
         StringBuilder text = new StringBuilder();
         for (Throwable t = failure; t != null; t = t.getCause()) {
             String message = t.getMessage() != null ? t.getMessage() : t.getClass().getSimpleName();
+            int heading = message.indexOf(STDERR_IN_MESSAGE);
+            if (heading >= 0) message = message.substring(0, heading);
             if (text.indexOf(message) >= 0) continue;
             if (text.length() > 0) text.append(": ");
             text.append(oneLine(message));

@@ -43,7 +43,21 @@ final class MpiRun {
             List<DesignObjective> objectives = new ArrayList<>();
             // A worker's programs of --command end with the command's own Ctrl-C, as they do locally.
             for (Experiment.Variant variant : variants) objectives.add(variant.settings().objective(command.stop));
-            if (!(boolean) run.call("isCoordinator")) return (int) run.call("serve", objectives);
+            if (!(boolean) run.call("isCoordinator")) {
+                // Rank 0 gets a failure's message alone: the program's last lines of standard
+                // error go in it.
+                objectives.replaceAll(objective -> design -> {
+                    try {
+                        return objective.evaluate(design);
+                    } catch (CommandObjective.Failure failure) {
+                        throw failure.withStderrInMessage();
+                    }
+                });
+                int status = (int) run.call("serve", objectives);
+                // A worker's failed programs are its own: rank 0 never sees which values were failures.
+                command.reportRecordedFailures("rank " + run.call("rank") + ": ");
+                return status;
+            }
             GenerationListener progress = (GenerationListener) run.call("progress");
             for (int i = 0; i < variants.size(); i++) {
                 OptimizeCommand settings = variants.get(i).settings();
@@ -53,7 +67,16 @@ final class MpiRun {
                 settings.distributedProgress = progress;
             }
             command.distributedSummary = () -> (String) run.call("evaluatedLine");
-            return command.run(comparison, variants);
+            try {
+                return command.run(comparison, variants);
+            } catch (RuntimeException e) {
+                // Reported before the cluster is closed: closing it after a failure ends the
+                // workers with status 1, and the launcher may then end this rank before it
+                // has said why.
+                int status = Main.report(command.commandSpec.commandLine(), e, command.err);
+                command.err.flush();
+                return status;
+            }
         } finally {
             run.call("close");
         }

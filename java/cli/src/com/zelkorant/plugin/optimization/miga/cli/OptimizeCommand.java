@@ -314,9 +314,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         Report report = new Report(this, text);
         if (!quiet) report.header(experiment);
         experiment.run(quiet ? null : Progress.Mode.resolve(progress), text, stop);
-        if (recordedFailures.get() > 0)
-            err.println("./run: " + Report.count(recordedFailures.get(), "evaluation") + " of the program failed and "
-                    + (recordedFailures.get() == 1 ? "was" : "were") + " recorded as NaN");
+        reportRecordedFailures("");
         if (experiment.groups.isEmpty()) {
             text.println("cancelled before the first generation ended");
             return CANCELLED_STATUS;
@@ -326,6 +324,17 @@ public final class OptimizeCommand implements Callable<Integer> {
         text.flush();
         if (outputs.write(out, err) > 0) return 1;
         return experiment.cancelled() ? CANCELLED_STATUS : 0;
+    }
+
+    /**
+     * Says on standard error how many of this process's programs failed and were recorded as
+     * NaN (with --on-failure nan), if any; {@code where} names the process ("rank 2: ") or is empty.
+     */
+    void reportRecordedFailures(String where) {
+        int failures = recordedFailures.get();
+        if (failures > 0)
+            err.println("./run: " + where + Report.count(failures, "evaluation") + " of the program failed and "
+                    + (failures == 1 ? "was" : "were") + " recorded as NaN");
     }
 
     /** The files that the options ask for, with what goes into each. */

@@ -69,6 +69,7 @@ final class JournalFile {
     static Connection open(Path file) {
         try {
             Class.forName(DRIVER);
+            DriverLibrary.locate();
         } catch (ClassNotFoundException e) {
             throw new IllegalStateException("journal " + file + ": the SQLite JDBC driver (" + DRIVER
                     + ") is not on the class path; Debian's libxerial-sqlite-jdbc-java installs it as"

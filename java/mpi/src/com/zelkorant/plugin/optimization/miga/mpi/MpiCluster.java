@@ -233,7 +233,6 @@ public final class MpiCluster implements AutoCloseable {
         private final int index;
         private final DesignObjective objective;
         private final StopSignal signal;
-        private int generation;
 
         Evaluator(int index, DesignObjective objective, StopSignal signal) {
             this.index = index;
@@ -243,7 +242,8 @@ public final class MpiCluster implements AutoCloseable {
 
         @Override
         public double[] evaluate(Designs designs) {
-            generation++;
+            // The run's own number: a resumed run's first evaluated generation is not its first.
+            int generation = designs.generation();
             double[] values = new double[designs.count()];
             synchronized (MpiCluster.this) {
                 if (closed) throw new IllegalStateException("the cluster is closed");
