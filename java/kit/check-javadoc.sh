@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs javadoc with every doclint check over the kit's sources and fails on any warning or
+# Runs javadoc with every doclint check over a module's sources and fails on any warning or
 # error, printing them: the public API is documented in full, or the build says where not.
 #
 # usage: check-javadoc.sh JAVADOC SOURCE_DIR [javadoc options...]

@@ -53,6 +53,7 @@ public final class MpiCluster implements AutoCloseable {
     /**
      * Initialises MPI and joins its job. Once per process: MPI cannot be initialised again.
      *
+     * @return this process's place in the job
      * @throws MpiException          MPI could not be initialised
      * @throws IllegalStateException this process has joined before
      * @throws UnsatisfiedLinkError  {@code libozv-miga-mpi.so} or the MPI library could not be loaded
@@ -68,21 +69,38 @@ public final class MpiCluster implements AutoCloseable {
         return joined;
     }
 
-    /** This process's rank: 0 runs the optimiser. */
+    /**
+     * This process's rank: 0 runs the optimiser.
+     *
+     * @return the rank, from 0 to {@link #size()} − 1
+     */
     public int rank() {
         return rank;
     }
 
-    /** Ranks in the job: the workers and rank 0. */
+    /**
+     * Ranks in the job: the workers and rank 0.
+     *
+     * @return the number of ranks, at least 1
+     */
     public int size() {
         return size;
     }
 
+    /**
+     * Whether this process runs the optimiser.
+     *
+     * @return true on rank 0, false on a worker
+     */
     public boolean isCoordinator() {
         return rank == 0;
     }
 
-    /** The host name MPI gives this process. */
+    /**
+     * Where this process runs.
+     *
+     * @return the host name MPI gives this process
+     */
     public String host() {
         return host;
     }
@@ -91,6 +109,10 @@ public final class MpiCluster implements AutoCloseable {
      * How long rank 0 waits for a worker that holds a design and sends nothing; off (null) by
      * default. Past it the evaluation throws {@link WorkerTimeoutException} and {@link #close()}
      * aborts the job.
+     *
+     * @param deadline  the longest silence of a worker that holds a design, above 0; null for none
+     * @return this cluster
+     * @throws IllegalArgumentException if {@code deadline} is zero or negative
      */
     public synchronized MpiCluster deadline(Duration deadline) {
         if (deadline != null && (deadline.isNegative() || deadline.isZero()))
@@ -103,6 +125,10 @@ public final class MpiCluster implements AutoCloseable {
      * Designs each worker holds at once, the one it evaluates included; default 3, so that the
      * next design is already on the worker when one ends, while a slow design holds up at most
      * two others.
+     *
+     * @param designs  designs per worker at once, at least 1
+     * @return this cluster
+     * @throws IllegalArgumentException if {@code designs} is below 1
      */
     public synchronized MpiCluster inFlight(int designs) {
         if (designs < 1) throw new IllegalArgumentException("inFlight must be at least 1, got " + designs);
@@ -110,7 +136,12 @@ public final class MpiCluster implements AutoCloseable {
         return this;
     }
 
-    /** {@code evaluator(objective, null)}. */
+    /**
+     * {@code evaluator(objective, null)}.
+     *
+     * @param objective  the objective every rank evaluates designs with
+     * @return on rank 0, the batch objective of the run; a worker never returns
+     */
     public BatchObjective evaluator(DesignObjective objective) {
         return evaluator(objective, null);
     }
@@ -123,6 +154,10 @@ public final class MpiCluster implements AutoCloseable {
      * are answered. On a worker it serves designs
      * until rank 0 closes the cluster, then ends the process with the status rank 0 gave: 0, or
      * 1 after a failed design; it never returns there.
+     *
+     * @param objective  the objective every rank evaluates designs with
+     * @param signal     the run's stop signal, or null
+     * @return on rank 0, the batch objective of the run; a worker never returns
      */
     public BatchObjective evaluator(DesignObjective objective, StopSignal signal) {
         return evaluators(List.of(objective), signal).get(0);
@@ -132,6 +167,10 @@ public final class MpiCluster implements AutoCloseable {
      * One batch objective per objective, in order, for a program that runs several optimisations
      * on the same cluster; the workers serve all of them. Behaves on each rank as
      * {@link #evaluator(DesignObjective, StopSignal)}.
+     *
+     * @param objectives  the objectives, the same list in the same order on every rank
+     * @param signal      the runs' stop signal, or null
+     * @return on rank 0, one batch objective per objective; a worker never returns
      */
     public List<BatchObjective> evaluators(List<DesignObjective> objectives, StopSignal signal) {
         checkObjectives(objectives);
@@ -147,6 +186,10 @@ public final class MpiCluster implements AutoCloseable {
     /**
      * On a worker: evaluates designs with these objectives until rank 0 closes the cluster, then
      * finalises MPI and returns the exit status rank 0 gave (0, or 1 after a failed design).
+     *
+     * @param objectives  the objectives, the same list in the same order as on rank 0
+     * @return the exit status for this process
+     * @throws IllegalStateException on rank 0, or once the cluster is closed
      */
     public synchronized int serve(List<DesignObjective> objectives) {
         checkObjectives(objectives);
@@ -164,17 +207,27 @@ public final class MpiCluster implements AutoCloseable {
      * A listener for rank 0's run that keeps its latest generation: if the launcher ends the job
      * before the cluster is closed (a worker died, say), rank 0 prints the generation it reached
      * and the best design so far on standard error as it goes down.
+     *
+     * @return the listener to add to rank 0's run
      */
     public GenerationListener progress() {
         return progress;
     }
 
-    /** Designs each rank has evaluated so far, by rank; rank 0's entry is 0 when there are workers. */
+    /**
+     * Designs each rank has evaluated so far.
+     *
+     * @return the counts indexed by rank; rank 0's entry is 0 when there are workers
+     */
     public synchronized long[] evaluatedBy() {
         return coordinator != null ? coordinator.evaluated() : new long[size];
     }
 
-    /** One line of how many designs each worker evaluated, e.g. "designs evaluated by rank 1: 120, rank 2: 118". */
+    /**
+     * How many designs each worker evaluated, in one line.
+     *
+     * @return for example "designs evaluated by rank 1: 120, rank 2: 118"
+     */
     public String evaluatedLine() {
         long[] counts = evaluatedBy();
         if (size == 1) return "designs evaluated on this process alone: no worker ranks";

@@ -6,12 +6,19 @@ package com.zelkorant.plugin.optimization.miga.mpi;
  */
 public class RemoteEvaluationException extends RuntimeException {
     private static final long serialVersionUID = 1L;
+    /** The design's index in its generation's batch. */
     private final int design;
+    /** The generation of the batch. */
     private final int generation;
+    /** The worker's rank. */
     private final int rank;
+    /** The worker's host name. */
     private final String host;
+    /** The class name of the worker's exception. */
     private final String remoteClass;
+    /** The worker's exception's message, or null. */
     private final String remoteMessage;
+    /** The worker's exception's stack trace as text. */
     private final String remoteStackTrace;
 
     RemoteEvaluationException(int design, int generation, int rank, String host, String remoteClass,
@@ -27,35 +34,65 @@ public class RemoteEvaluationException extends RuntimeException {
         this.remoteStackTrace = remoteStackTrace;
     }
 
-    /** The design's index in its generation's batch. */
+    /**
+     * The design that failed.
+     *
+     * @return the design's index in its generation's batch
+     */
     public int design() {
         return design;
     }
 
-    /** The generation, counted from 1 for each evaluator. */
+    /**
+     * The generation in which it failed.
+     *
+     * @return the generation's number, counted from 1
+     */
     public int generation() {
         return generation;
     }
 
+    /**
+     * The worker that evaluated the design.
+     *
+     * @return the worker's rank in the job
+     */
     public int rank() {
         return rank;
     }
 
+    /**
+     * Where that worker ran.
+     *
+     * @return the worker's host name, as MPI names it
+     */
     public String host() {
         return host;
     }
 
-    /** The class name of the exception that the objective threw on the worker. */
+    /**
+     * What the objective threw on the worker.
+     *
+     * @return the class name of that exception
+     */
     public String remoteClass() {
         return remoteClass;
     }
 
-    /** Its message, or null. */
+    /**
+     * What that exception said.
+     *
+     * @return its message, or null if it had none
+     */
     public String remoteMessage() {
         return remoteMessage;
     }
 
-    /** Its stack trace, causes included, as the worker's JVM printed it. */
+    /**
+     * Where that exception came from.
+     *
+     * @return its stack trace, causes included, as the worker's JVM printed it
+     */
     public String remoteStackTrace() {
         return remoteStackTrace;
     }

@@ -8,8 +8,11 @@ import java.time.Duration;
  */
 public class WorkerTimeoutException extends RuntimeException {
     private static final long serialVersionUID = 1L;
+    /** The silent worker's rank. */
     private final int rank;
+    /** The design it held, by its index in its generation's batch. */
     private final int design;
+    /** The generation of that design. */
     private final int generation;
 
     WorkerTimeoutException(int rank, String host, int design, int generation, Duration deadline) {
@@ -20,14 +23,29 @@ public class WorkerTimeoutException extends RuntimeException {
         this.generation = generation;
     }
 
+    /**
+     * The worker that fell silent.
+     *
+     * @return its rank in the job
+     */
     public int rank() {
         return rank;
     }
 
+    /**
+     * The design that worker held.
+     *
+     * @return the design's index in its generation's batch
+     */
     public int design() {
         return design;
     }
 
+    /**
+     * The generation of that design.
+     *
+     * @return the generation's number, counted from 1
+     */
     public int generation() {
         return generation;
     }
