@@ -1,11 +1,17 @@
 package com.zelkorant.plugin.optimization.miga;
 
+import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.OutputStream;
+import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.StandardCopyOption;
+import java.nio.file.attribute.FileAttribute;
+import java.nio.file.attribute.PosixFilePermission;
+import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
+import java.util.EnumSet;
 import java.util.List;
 import java.util.Locale;
 
@@ -109,15 +115,28 @@ public final class NativeLibrary {
      * machine never the x86-64 one).
      */
     static String platform(String osName, String osArch) {
-        String os = osName.toLowerCase(Locale.ROOT).replaceAll("[^a-z0-9]", "");
+        String os = lettersAndDigits(osName.toLowerCase(Locale.ROOT), "");
         if (os.startsWith("linux")) os = "linux";
         String arch = osArch.toLowerCase(Locale.ROOT);
         arch = switch (arch) {
             case "x86_64", "amd64" -> "amd64";
             case "arm64", "aarch64" -> "aarch64";
-            default -> arch.replaceAll("[^a-z0-9_]", "");
+            default -> lettersAndDigits(arch, "_");
         };
         return os + "-" + arch;
+    }
+
+    /**
+     * {@code name} with only a-z, 0-9 and the characters of {@code alsoKept}; a loop rather than
+     * a regular expression, whose start-up would cost every process that loads from the jar.
+     */
+    private static String lettersAndDigits(String name, String alsoKept) {
+        StringBuilder kept = new StringBuilder(name.length());
+        for (int i = 0; i < name.length(); i++) {
+            char c = name.charAt(i);
+            if (c >= 'a' && c <= 'z' || c >= '0' && c <= '9' || alsoKept.indexOf(c) >= 0) kept.append(c);
+        }
+        return kept.toString();
     }
 
     private static String loadFromJar(String resource) throws IOException {
@@ -126,7 +145,8 @@ public final class NativeLibrary {
             // Created owner-only; removed as soon as the library is mapped into the process.
             Path directory;
             try {
-                directory = Files.createTempDirectory("ozv-miga-");
+                Path parent = Path.of(System.getProperty("java.io.tmpdir"));
+                directory = privateDirectory(parent, new SplitMix64(System.nanoTime() ^ System.identityHashCode(parent)));
             } catch (IOException | RuntimeException e) {
                 throw new IOException("cannot create a temporary directory in java.io.tmpdir ("
                         + System.getProperty("java.io.tmpdir") + "): " + reason(e), e);
@@ -134,7 +154,11 @@ public final class NativeLibrary {
             Path file = directory.resolve("lib" + NAME + ".so");
             try {
                 try {
-                    Files.copy(in, file, StandardCopyOption.REPLACE_EXISTING);
+                    // The directory is new and this user's alone; a plain stream spares the
+                    // start-up of the channels behind Files.copy (about 3 ms of a process).
+                    try (OutputStream out = new FileOutputStream(file.toFile())) {
+                        in.transferTo(out);
+                    }
                 } catch (IOException e) {
                     throw new IOException("cannot write the extracted library " + file + ": " + reason(e), e);
                 }
@@ -145,6 +169,39 @@ public final class NativeLibrary {
             }
             return "jar resource " + resource + " (extracted to " + file + ")";
         }
+    }
+
+    /** Names of {@link #privateDirectory} tried before it leaves the choice to the JDK. */
+    static final int NAMES_TRIED = 8;
+
+    /**
+     * A new directory in {@code parent} that only this user may enter, made by one {@code mkdir}
+     * with mode 0700. That call fails on any name that exists already, a link included, so the
+     * directory is this process's own even if another user guessed its name; another name is
+     * then tried, and after {@value #NAMES_TRIED} taken names {@link Files#createTempDirectory}
+     * picks one. The names come from {@code names} (seeded from the clock) rather than from
+     * {@link Files#createTempDirectory}'s {@code SecureRandom}, whose start-up costs a whole
+     * process 20 to 40 ms: an unpredictable name adds nothing to the exclusive, owner-only
+     * creation.
+     */
+    static Path privateDirectory(Path parent, SplitMix64 names) throws IOException {
+        FileAttribute<?> ownerOnly = PosixFilePermissions.asFileAttribute(EnumSet.of(PosixFilePermission.OWNER_READ,
+                PosixFilePermission.OWNER_WRITE, PosixFilePermission.OWNER_EXECUTE));
+        for (int attempt = 1; attempt <= NAMES_TRIED; attempt++) {
+            try {
+                return Files.createDirectory(parent.resolve(directoryName(names.next())), ownerOnly);
+            } catch (FileAlreadyExistsException taken) {
+                // someone else's: try the next name
+            } catch (UnsupportedOperationException notPosix) {
+                break; // the JDK knows this file system's own way to make a private directory
+            }
+        }
+        return Files.createTempDirectory(parent, "ozv-miga-");
+    }
+
+    /** The name {@link #privateDirectory} gives a directory for one number of its stream. */
+    static String directoryName(long number) {
+        return "ozv-miga-" + Long.toUnsignedString(number, 36);
     }
 
     /**

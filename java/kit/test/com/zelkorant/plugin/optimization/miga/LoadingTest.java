@@ -9,13 +9,18 @@ import java.io.InputStream;
 import java.net.URISyntaxException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
+import java.nio.file.LinkOption;
 import java.nio.file.Path;
+import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
 import java.util.Enumeration;
+import java.util.HashSet;
 import java.util.List;
+import java.util.Set;
 import java.util.jar.JarEntry;
 import java.util.jar.JarFile;
 import java.util.jar.JarOutputStream;
+import java.util.stream.Stream;
 
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
@@ -138,6 +143,37 @@ class LoadingTest {
     }
 
     @Test
+    void theExtractionDirectoryIsAlwaysANewOwnerOnlyOneWhateverNamesAreTaken() throws Exception {
+        Path parent = Files.createDirectories(temp.resolve("names"));
+        Path elsewhere = Files.createDirectories(temp.resolve("someone-elses"));
+        // The first name is a link to another user's directory, the second a directory: both passed over.
+        SplitMix64 names = new SplitMix64(42);
+        Files.createSymbolicLink(parent.resolve(NativeLibrary.directoryName(names.next())), elsewhere);
+        Files.createDirectory(parent.resolve(NativeLibrary.directoryName(names.next())));
+        Path made = NativeLibrary.privateDirectory(parent, new SplitMix64(42));
+        assertEquals(parent.resolve(NativeLibrary.directoryName(names.next())), made);
+        assertOwnerOnlyAndEmpty(made);
+        // Every name it would try is taken: the JDK picks one, again new and owner-only.
+        Set<Path> taken = new HashSet<>();
+        SplitMix64 more = new SplitMix64(7);
+        for (int i = 0; i < NativeLibrary.NAMES_TRIED; i++)
+            taken.add(Files.createDirectory(parent.resolve(NativeLibrary.directoryName(more.next()))));
+        Path chosen = NativeLibrary.privateDirectory(parent, new SplitMix64(7));
+        assertEquals(parent, chosen.getParent());
+        assertFalse(taken.contains(chosen), chosen.toString());
+        assertOwnerOnlyAndEmpty(chosen);
+    }
+
+    private static void assertOwnerOnlyAndEmpty(Path directory) throws IOException {
+        assertTrue(Files.isDirectory(directory, LinkOption.NOFOLLOW_LINKS), directory.toString());
+        assertEquals("rwx------",
+                PosixFilePermissions.toString(Files.getPosixFilePermissions(directory, LinkOption.NOFOLLOW_LINKS)));
+        try (Stream<Path> entries = Files.list(directory)) {
+            assertEquals(0, entries.count(), directory.toString());
+        }
+    }
+
+    @Test
     void whenEveryPlaceFailsTheErrorListsThemAll() throws Exception {
         Path wrong = temp.resolve("missing/libozv-miga.so");
         String empty = emptyDirectory();
@@ -159,6 +195,7 @@ class LoadingTest {
         "Linux, arm64, linux-aarch64",
         "Linux, arm, linux-arm",
         "Linux, ppc64le, linux-ppc64le",
+        "Linux, Some-Arch_1, linux-somearch_1",
         "Mac OS X, aarch64, macosx-aarch64",
     })
     void eachArchitecturePicksTheCopyBuiltForIt(String osName, String osArch, String platform) {
