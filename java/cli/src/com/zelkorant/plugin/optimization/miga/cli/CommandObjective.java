@@ -210,8 +210,7 @@ final class CommandObjective implements DesignObjective {
                     .redirectInput(input.toFile()).redirectOutput(output.toFile()).redirectError(errors.toFile());
             builder.environment().putAll(environment(design));
             try {
-                process = builder.start();
-                RUNNING.add(process);
+                process = start(builder);
             } catch (IOException e) {
                 throw new Failure("cannot start " + words.get(0) + " for " + describe(design) + ": "
                         + Main.describe(e), List.of());
@@ -239,6 +238,8 @@ final class CommandObjective implements DesignObjective {
         } catch (InterruptedException e) {
             if (process != null) killTree(process);
             Thread.currentThread().interrupt();
+            return Double.NaN;
+        } catch (Ending e) {
             return Double.NaN;
         } catch (IOException e) {
             throw new Failure("cannot run " + words.get(0) + " for " + describe(design) + ": " + Main.describe(e), List.of());
@@ -311,14 +312,48 @@ final class CommandObjective implements DesignObjective {
      */
     private static final Set<Path> SCRATCH = ConcurrentHashMap.newKeySet();
 
-    private static Path scratch(String prefix) throws IOException {
-        Path file = Files.createTempFile(prefix, ".txt");
-        SCRATCH.add(file);
-        return file;
+    /**
+     * Guards the two sets against the command's exit: once {@link #endAll()} has run, no
+     * evaluation still on a pool thread makes a file or starts a program that nobody would end.
+     */
+    private static final Object EXIT = new Object();
+    private static boolean exiting;  // guarded by EXIT
+
+    /** An evaluation that would begin while the command exits. */
+    private static final class Ending extends RuntimeException {
+        private static final long serialVersionUID = 1L;
+
+        Ending() {
+            super("the command is exiting", null, false, false);
+        }
     }
 
-    /** Kills every program that runs now, with what it started, and removes their files. */
+    private static Path scratch(String prefix) throws IOException {
+        synchronized (EXIT) {
+            if (exiting) throw new Ending();
+            Path file = Files.createTempFile(prefix, ".txt");
+            SCRATCH.add(file);
+            return file;
+        }
+    }
+
+    private static Process start(ProcessBuilder builder) throws IOException {
+        synchronized (EXIT) {
+            if (exiting) throw new Ending();
+            Process process = builder.start();
+            RUNNING.add(process);
+            return process;
+        }
+    }
+
+    /**
+     * Kills every program that runs now, with what it started, and removes their files. The
+     * command calls it only as it exits: no program starts after it.
+     */
     static void endAll() {
+        synchronized (EXIT) {
+            exiting = true;
+        }
         for (Process process : RUNNING) {
             for (ProcessHandle child : process.descendants().toList()) child.destroyForcibly();
             process.destroyForcibly();
