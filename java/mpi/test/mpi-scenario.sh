@@ -76,9 +76,14 @@ await_point() {
     fail "no rank reached the point of the kill in 60 s"
 }
 
-# True when process $1 has the journal $2 (or its -wal, -shm or -lock file) open.
+# True when process $1 has the journal $2 (or its -wal, -shm or -lock file) open. No pipe into
+# grep -q: under pipefail, grep leaving early would fail the pipe by the SIGPIPE it leaves ls.
 holds_journal() {
-    ls -l "/proc/$1/fd" 2> /dev/null | grep -q -- "$2"
+    local fd
+    for fd in "/proc/$1/fd/"*; do
+        case "$(readlink "$fd" 2> /dev/null)" in "$2"*) return 0 ;; esac
+    done
+    return 1
 }
 
 # The rank of process $1 in its job, from the environment the launcher gave it.
@@ -118,7 +123,8 @@ kill_mid_run() {
 case "$scenario" in
 separation)
     # The kit's library never links MPI.
-    if readelf -d "$OZV_KIT_LIBRARY" | grep -q 'NEEDED.*mpi'; then fail "libozv-miga.so links MPI"; fi
+    needed=$(readelf -d "$OZV_KIT_LIBRARY" | grep NEEDED)
+    case "$needed" in *mpi*) fail "libozv-miga.so links MPI: $needed" ;; esac
     echo "libozv-miga.so needs: $(readelf -d "$OZV_KIT_LIBRARY" | grep NEEDED | sed 's/.*\[\(.*\)\]/\1/' | tr '\n' ' ')"
     ;;
 identity)
