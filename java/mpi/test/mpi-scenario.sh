@@ -125,7 +125,7 @@ separation)
     # The kit's library never links MPI.
     needed=$(readelf -d "$OZV_KIT_LIBRARY" | grep NEEDED)
     case "$needed" in *mpi*) fail "libozv-miga.so links MPI: $needed" ;; esac
-    echo "libozv-miga.so needs: $(readelf -d "$OZV_KIT_LIBRARY" | grep NEEDED | sed 's/.*\[\(.*\)\]/\1/' | tr '\n' ' ')"
+    echo "libozv-miga.so needs: $(sed 's/.*\[\(.*\)\]/\1/' <<< "$needed" | tr '\n' ' ')"
     ;;
 identity)
     launch "${mpirun[@]}" -np 4 "${java[@]}" -cp "$classpath" $main identity
