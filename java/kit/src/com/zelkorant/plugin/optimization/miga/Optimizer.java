@@ -53,6 +53,16 @@ public final class Optimizer {
     final Path journalFile;
     final String journalLabel;
     final boolean cacheEvaluations;
+    /** The schedule the builder asked for; null for the default, which keeps short runs in one stage. */
+    final ZoomSchedule schedule;
+
+    /**
+     * The fewest generations that the default strategy runs in stages; a run of fewer runs in
+     * one stage. Over the command line's eight test functions at 10 variables (bench/quality's
+     * StagedQuality, seeds 1 to 10), staged runs of 40 generations and more reach the optimum as
+     * often as single-stage ones or more often; below that their stages are too short to pay.
+     */
+    public static final int STAGED_MINIMUM_GENERATIONS = 40;
 
     private Optimizer(Builder b) {
         problem = b.problem;
@@ -91,6 +101,28 @@ public final class Optimizer {
         journalFile = b.journalFile;
         journalLabel = b.journalLabel;
         cacheEvaluations = b.cacheEvaluations;
+        schedule = b.schedule;
+    }
+
+    /**
+     * The generations of each stage of this run, in order: one entry for a single-stage run.
+     * The default strategy splits by {@link ZoomSchedule#DEFAULT} from
+     * {@link #STAGED_MINIMUM_GENERATIONS} generations on and runs one stage below that; a
+     * schedule given to the builder splits as {@link ZoomSchedule#split(int)} says.
+     *
+     * @return generations per stage, summing to the run's generations
+     */
+    public List<Integer> stagePlan() {
+        if (generations < 1) return List.of(generations);
+        if (schedule == null)
+            return generations < STAGED_MINIMUM_GENERATIONS ? List.of(generations) : ZoomSchedule.DEFAULT.split(generations);
+        return schedule.split(generations);
+    }
+
+    /** The schedule that the run's stages come from: one stage when it runs in one. */
+    private ZoomSchedule effectiveSchedule() {
+        if (stagePlan().size() == 1) return ZoomSchedule.SINGLE;
+        return schedule == null ? ZoomSchedule.DEFAULT : schedule;
     }
 
     /**
@@ -184,9 +216,11 @@ public final class Optimizer {
                 + migrationRate + ", migrationInterval=" + migrationInterval + ", eliteSize=" + eliteSize
                 + ", relativeTournamentSize=" + relativeTournamentSize
                 // A stream of the caller's is not the seed's, even when it draws the same numbers.
-                + (random == null ? "" : ", random=the caller's supplier");
+                + (random == null ? "" : ", random=the caller's supplier")
+                // A run of one stage keeps the key it always had, so that its journal resumes.
+                + (stagePlan().size() == 1 ? "" : ", stages=" + effectiveSchedule());
         return new RunRecord.Key(goal.name(), problem.toString(), settings, seed, journalLabel, generations,
-                islands * populationSize, problem.variableCount());
+                islands * populationSize, problem.variableCount(), stagePlan());
     }
 
     /**
@@ -320,6 +354,7 @@ public final class Optimizer {
         private Path journalFile;
         private String journalLabel;
         private boolean cacheEvaluations;
+        private ZoomSchedule schedule;
 
         private Builder(Problem problem, Goal goal, DesignObjective designObjective, BatchObjective batchObjective) {
             if (problem == null) throw new IllegalArgumentException("problem must not be null");
@@ -602,6 +637,51 @@ public final class Optimizer {
         public Builder cacheEvaluations() {
             this.cacheEvaluations = true;
             return this;
+        }
+
+        /**
+         * Runs in stages of {@link ZoomSchedule#DEFAULT} (70 %, 15 %, 15 % of the generations),
+         * the default: a run of fewer than {@link #STAGED_MINIMUM_GENERATIONS} generations runs
+         * in one stage. See {@link #zooming(ZoomSchedule)}.
+         *
+         * @return this builder
+         */
+        public Builder zooming() {
+            this.schedule = null;
+            return this;
+        }
+
+        /**
+         * Runs in the stages of {@code schedule}, as one run: the generations are counted
+         * through, the evaluations summed, and the journal, the cache, the listeners and the
+         * stop rules see one run whose {@link Generation#stage()} says the stage. Stage 1 runs
+         * on the problem as given; before each later stage every variable's interval is narrowed
+         * around the best design so far, to 8 times the largest distance from it of the best
+         * tenth of the stage's last generation (never wider than before, never below 1e-9 of the
+         * variable's width), with the best design on the new grid and the interval inside the
+         * original bounds; the bits stay. Each stage is an ordinary run of the library, with the
+         * seed {@link ZoomSchedule#stageSeed(long, int)} gives (the caller's
+         * {@linkplain #random supplier} is drawn from by the stages in turn). The result is the
+         * best design of all stages.
+         *
+         * @param schedule the stages' shares of the generations
+         * @return this builder
+         * @throws IllegalArgumentException if {@code schedule} is null
+         */
+        public Builder zooming(ZoomSchedule schedule) {
+            if (schedule == null) throw new IllegalArgumentException("schedule must not be null");
+            this.schedule = schedule;
+            return this;
+        }
+
+        /**
+         * Runs in one stage on the problem as given: one call of the library, the run it makes
+         * of these settings bit for bit.
+         *
+         * @return this builder
+         */
+        public Builder singleStage() {
+            return zooming(ZoomSchedule.SINGLE);
         }
 
         /**

@@ -311,12 +311,31 @@ public final class Journal implements RunRecord {
                     insert.executeUpdate();
                 }
                 run = find(connection, key);
+                addStages(connection, run, key);
             }
             JournalFile.execute(connection, "COMMIT");
             done = true;
             return run;
         } finally {
             if (!done) JournalFile.rollback(connection);
+        }
+    }
+
+    /** The run's stages: which generations each holds. */
+    private static void addStages(Connection connection, long run, RunRecord.Key key) throws SQLException {
+        JournalFile.execute(connection, JournalFile.STAGES_TABLE);
+        try (PreparedStatement insert = connection.prepareStatement(
+                "INSERT INTO stages (run, stage, first_generation, generations) VALUES (?, ?, ?, ?)")) {
+            int first = 1;
+            for (int stage = 1; stage <= key.stageGenerations().size(); stage++) {
+                int generations = key.stageGenerations().get(stage - 1);
+                insert.setLong(1, run);
+                insert.setInt(2, stage);
+                insert.setInt(3, first);
+                insert.setInt(4, generations);
+                insert.executeUpdate();
+                first += generations;
+            }
         }
     }
 

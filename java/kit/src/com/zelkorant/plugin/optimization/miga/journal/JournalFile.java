@@ -18,12 +18,16 @@ import java.util.Properties;
  *              designs_per_generation, variables, created)
  * generations (run, number, designs, checksum, committed)          one row per committed generation
  * designs     (run, generation, design, variables, value_bits, value)   one row per design
+ * stages      (run, stage, first_generation, generations)       one row per stage of a run
  * </pre>
  *
  * {@code variables} holds the design's values as little-endian IEEE doubles, {@code value_bits}
  * the raw bits of its objective value (NaN and infinities exact); {@code value} repeats it as a
  * REAL for queries (NULL for NaN). {@code checksum} is the CRC-32 of a generation's designs and
- * value bits.
+ * value bits. {@code stages} says which generations each stage of a run holds, from its first
+ * generation on (a single-stage run has one stage); it is written with the run's row, and a file
+ * of runs made before it has the table added when it gets its next run (the runs made before have
+ * no rows there, and ran in one stage).
  */
 final class JournalFile {
     /** "OZVJ": marks the SQLite file as a run journal. */
@@ -43,6 +47,11 @@ final class JournalFile {
     private static final int BUSY_TIMEOUT_MS = 60_000;
     private static final int SQLITE_NOTADB = 26;
 
+    /** The stage table; in a file made before it, added with the next run. */
+    static final String STAGES_TABLE = "CREATE TABLE IF NOT EXISTS stages (run INTEGER NOT NULL REFERENCES runs (id),"
+            + " stage INTEGER NOT NULL, first_generation INTEGER NOT NULL, generations INTEGER NOT NULL,"
+            + " PRIMARY KEY (run, stage)) WITHOUT ROWID";
+
     private static final String[] SCHEMA = {
         "CREATE TABLE runs (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, label TEXT, goal TEXT NOT NULL,"
                 + " problem TEXT NOT NULL, settings TEXT NOT NULL, seed INTEGER NOT NULL, generations INTEGER NOT NULL,"
@@ -54,6 +63,7 @@ final class JournalFile {
                 + " variables BLOB NOT NULL, value_bits INTEGER NOT NULL, value REAL,"
                 + " PRIMARY KEY (run, generation, design), FOREIGN KEY (run, generation)"
                 + " REFERENCES generations (run, number)) WITHOUT ROWID",
+        JournalFile.STAGES_TABLE,
         "PRAGMA application_id = " + APPLICATION_ID,
         "PRAGMA user_version = " + SCHEMA_VERSION,
     };
