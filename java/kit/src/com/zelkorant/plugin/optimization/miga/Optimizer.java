@@ -58,11 +58,13 @@ public final class Optimizer {
 
     /**
      * The fewest generations that the default strategy runs in stages; a run of fewer runs in
-     * one stage. Over the command line's eight test functions at 10 variables (bench/quality's
-     * StagedQuality, seeds 1 to 10), staged runs of 40 generations and more reach the optimum as
-     * often as single-stage ones or more often; below that their stages are too short to pay.
+     * one stage. Over the command line's eight test functions at 10 variables and the default
+     * 10 islands of 50 (bench/quality's StagedQuality, seeds 1 to 10), stages reach the optimum
+     * more often from 100 generations on (37 of 80 runs against 33 at 100, 72 against 54 at
+     * 200), and less often below (15 against 20 at 60 generations), where the stages are too
+     * short to pay.
      */
-    public static final int STAGED_MINIMUM_GENERATIONS = 40;
+    public static final int STAGED_MINIMUM_GENERATIONS = 100;
 
     private Optimizer(Builder b) {
         problem = b.problem;
@@ -113,6 +115,19 @@ public final class Optimizer {
      * @return generations per stage, summing to the run's generations
      */
     public List<Integer> stagePlan() {
+        return stagePlan(schedule, generations);
+    }
+
+    /**
+     * The generations of each stage of a run of {@code generations} generations with
+     * {@code schedule}, as {@link #stagePlan()} gives them; null stands for the default strategy.
+     *
+     * @param schedule    the schedule given to the builder, or null for the default
+     * @param generations generations of the run
+     * @return generations per stage, summing to {@code generations} (one entry, the
+     *         generations as given, when they are below 1)
+     */
+    public static List<Integer> stagePlan(ZoomSchedule schedule, int generations) {
         if (generations < 1) return List.of(generations);
         if (schedule == null)
             return generations < STAGED_MINIMUM_GENERATIONS ? List.of(generations) : ZoomSchedule.DEFAULT.split(generations);

@@ -8,6 +8,7 @@ import com.zelkorant.plugin.optimization.miga.Optimizer;
 import com.zelkorant.plugin.optimization.miga.Problem;
 import com.zelkorant.plugin.optimization.miga.StopSignal;
 import com.zelkorant.plugin.optimization.miga.Variable;
+import com.zelkorant.plugin.optimization.miga.ZoomSchedule;
 import java.io.File;
 import java.io.IOException;
 import java.io.PrintStream;
@@ -82,7 +83,7 @@ public final class OptimizeCommand implements Callable<Integer> {
     /** The options that --compare may vary: the settings of a single run. */
     static final Set<String> COMPARABLE = Set.of("function", "dimensions", "bits", "lower", "upper", "islands",
             "population", "generations", "crossover", "mutation", "migration-rate", "migration-interval", "elite",
-            "tournament", "threads", "time-limit", "target", "stall", "stall-tolerance", "max-evaluations");
+            "tournament", "threads", "time-limit", "target", "stall", "stall-tolerance", "max-evaluations", "stages");
 
     @Spec
     CommandSpec commandSpec;
@@ -144,6 +145,13 @@ public final class OptimizeCommand implements Callable<Integer> {
     @Option(names = "--generations", paramLabel = "N", defaultValue = "200",
             description = "Generations, unless a stop rule ends the run first (default: ${DEFAULT-VALUE}).")
     int generations;
+
+    @Option(names = "--stages", paramLabel = "P1,P2,...", converter = StagesOption.class, defaultValue = "70,15,15",
+            description = "Each stage's share of the generations, in percent: the first stage searches the whole "
+                    + "domain, each later one the intervals narrowed around the best design so far (default: "
+                    + "${DEFAULT-VALUE}, and one stage for fewer than " + Optimizer.STAGED_MINIMUM_GENERATIONS
+                    + " generations; 100 is one stage).")
+    ZoomSchedule stages;
 
     @Option(names = "--crossover", paramLabel = "RATE", defaultValue = "1.0",
             description = "Chance that a pair of parents is crossed, 0 to 1 (default: ${DEFAULT-VALUE}).")
@@ -528,6 +536,11 @@ public final class OptimizeCommand implements Callable<Integer> {
         return upper != null ? upper : function.upper();
     }
 
+    /** The generations of each stage of a run: the schedule of --stages, or the kit's default. */
+    List<Integer> stagePlan() {
+        return Optimizer.stagePlan(given("--stages") ? stages : null, generations);
+    }
+
     /** The mutation rate a run uses: the option's, or the kit's default for the problem. */
     double mutationRate() {
         return mutation != null ? mutation : Optimizer.defaultMutationRate(problem());
@@ -551,6 +564,7 @@ public final class OptimizeCommand implements Callable<Integer> {
                 .relativeTournamentSize(tournament)
                 .seed(runSeed)
                 .stopSignal(stopSignal);
+        if (given("--stages")) builder.zooming(stages);
         // A program's evaluation runs on a thread of the pool, never on the run's own, so that a
         // generation cut short by Ctrl-C is dropped whole.
         if (commandWords != null && distributed == null) builder.executor(PROGRAMS);
