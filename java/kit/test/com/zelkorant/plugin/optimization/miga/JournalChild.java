@@ -15,7 +15,7 @@ import java.nio.file.Path;
  * <p>Arguments: journal file, side file, parallelism, and a kill point: {@code none},
  * {@code evaluating G} (at the 40th of generation G's 80 designs), {@code committed G} (in the listener
  * of generation G, after its commit) or {@code replaying G} (in the listener of replayed
- * generation G). The last line printed is the run's fingerprint and CSV without the times.
+ * generation G); the label "staged" runs in three stages. The last line printed is the run's fingerprint and CSV without the times.
  */
 public final class JournalChild {
     private JournalChild() {}
@@ -41,7 +41,7 @@ public final class JournalChild {
             if (point.equals("evaluating") && generation[0] == at && inGeneration.incrementAndGet() == 40) waitToBeKilled();
             return Runs.shiftedSphere(x);
         };
-        Optimizer.Builder builder = Runs.small(objective).journal(journal, label).parallelism(parallelism);
+        Optimizer.Builder builder = settings(Runs.small(objective), label).journal(journal, label).parallelism(parallelism);
         builder.listener(g -> {
             if (point.equals("committed") && g.number() == at) waitToBeKilled();
             if (point.equals("replaying") && g.number() == at) waitToBeKilled();
@@ -52,6 +52,11 @@ public final class JournalChild {
         Result result = builder.run();
         System.out.println("calls " + result.objectiveCalls() + " journal " + result.journalGenerations());
         System.out.println(line(result));
+    }
+
+    /** The run of a label: in three stages of 6, 4 and 5 generations for "staged", else in one. */
+    static Optimizer.Builder settings(Optimizer.Builder builder, String label) {
+        return label.equals("staged") ? builder.zooming(ZoomSchedule.of(0.4, 0.3, 0.3)) : builder;
     }
 
     /** A run's result and CSV without their times, on one line. */

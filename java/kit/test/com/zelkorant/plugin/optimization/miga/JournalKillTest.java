@@ -33,27 +33,36 @@ class JournalKillTest {
 
     /** What the uninterrupted run prints as its last line, from a run in this JVM without a journal. */
     private static String reference() {
-        return JournalChild.line(Runs.small(Runs::shiftedSphere).run());
+        return reference("child");
+    }
+
+    private static String reference(String label) {
+        return JournalChild.line(JournalChild.settings(Runs.small(Runs::shiftedSphere), label).run());
     }
 
     @ParameterizedTest(name = "{0}")
     @CsvSource(delimiter = ';', value = {
-        "during an evaluation; 1; evaluating 6",
-        "right after a commit; 1; committed 6",
-        "during the replay of a resumed run; 1; committed 9, replaying 4",
-        "mid-way with a parallel objective; 4; evaluating 8",
+        "during an evaluation; 1; evaluating 6; child",
+        "right after a commit; 1; committed 6; child",
+        "during the replay of a resumed run; 1; committed 9, replaying 4; child",
+        "mid-way with a parallel objective; 4; evaluating 8; child",
+        // Stages of generations 1-6, 7-10 and 11-15.
+        "in stage 1 of a staged run; 1; evaluating 3; staged",
+        "in stage 2, then in its replay; 1; evaluating 8, replaying 7; staged",
+        "at the end of stage 2, before the next stage's intervals; 1; committed 10; staged",
+        "in stage 3 with a parallel objective; 4; evaluating 13; staged",
     })
-    void aKilledRunResumesAsIfNeverInterrupted(String name, int parallelism, String kills) throws Exception {
+    void aKilledRunResumesAsIfNeverInterrupted(String name, int parallelism, String kills, String label) throws Exception {
         Path journal = dir.resolve("runs.db");
         Path calls = dir.resolve("calls");
         for (String kill : kills.split(",\\s*")) {
             String[] point = kill.split(" ");
-            Process child = start(journal, calls, parallelism, point[0], point[1], "child");
+            Process child = start(journal, calls, parallelism, point[0], point[1], label);
             awaitLine(child, "KILL ME");
             killHard(child);
         }
-        List<String> lines = finish(start(journal, calls, parallelism, "none", "0", "child"));
-        assertEquals(reference(), lines.get(lines.size() - 1), "the resumed run's result and CSV");
+        List<String> lines = finish(start(journal, calls, parallelism, "none", "0", label));
+        assertEquals(reference(label), lines.get(lines.size() - 1), "the resumed run's result and CSV");
         long counted = Files.size(calls);
         assertTrue(counted >= DESIGNS * GENERATIONS && counted <= DESIGNS * (GENERATIONS + 1),
                 "objective calls of all the processes: " + counted);

@@ -149,8 +149,8 @@ public final class OptimizeCommand implements Callable<Integer> {
     @Option(names = "--stages", paramLabel = "P1,P2,...", converter = StagesOption.class, defaultValue = "70,15,15",
             description = "Each stage's share of the generations, in percent: the first stage searches the whole "
                     + "domain, each later one the intervals narrowed around the best design so far (default: "
-                    + "${DEFAULT-VALUE}, and one stage for fewer than " + Optimizer.STAGED_MINIMUM_GENERATIONS
-                    + " generations; 100 is one stage).")
+                    + "${DEFAULT-VALUE}). 100 is one stage; by default a run of fewer than "
+                    + Optimizer.STAGED_MINIMUM_GENERATIONS + " generations runs in one stage.")
     ZoomSchedule stages;
 
     @Option(names = "--crossover", paramLabel = "RATE", defaultValue = "1.0",
@@ -469,6 +469,7 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     /** Whether the option was given on the command line. */
     private boolean given(String option) {
+        if (commandSpec == null) return false;
         CommandLine.ParseResult result = commandSpec.commandLine().getParseResult();
         return result != null && result.hasMatchedOption(option);
     }

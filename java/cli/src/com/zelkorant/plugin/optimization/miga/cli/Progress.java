@@ -105,7 +105,7 @@ final class Progress implements GenerationListener {
             int graph = level == 0 ? BAR_WIDTH : level < 4 ? 10 : 0;
             StringBuilder b = new StringBuilder(label).append(label.isEmpty() ? "" : ": ");
             b.append("generation ").append(g.number()).append('/').append(generations);
-            if (stages > 1) b.append(" stage ").append(g.stage()).append('/').append(stages);
+            if (stages > 1 && level < 5) b.append(" stage ").append(g.stage()).append('/').append(stages);
             if (graph > 0) {
                 int filled = (int) Math.min(graph, (long) graph * g.number() / generations);
                 b.append(" [").append("=".repeat(filled))

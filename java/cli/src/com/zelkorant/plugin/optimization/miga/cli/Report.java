@@ -66,9 +66,9 @@ final class Report {
     }
 
     private void single(Result result) {
-        out.printf(Locale.ROOT, "%s: %s, %s, %.3f s%s%n", stopText(result.stopReason()),
-                count(result.generations(), "generation"), count(result.evaluations(), "evaluation"),
-                result.elapsed().toNanos() / 1e9, stagesText(result));
+        out.printf(Locale.ROOT, "%s: %s%s, %s, %.3f s%n", stopText(result.stopReason()),
+                count(result.generations(), "generation"), stagesText(result), count(result.evaluations(), "evaluation"),
+                result.elapsed().toNanos() / 1e9);
         out.println("best design: " + design(result.bestDesign(), command));
         optimumLine("best value", result.bestValue(), command);
     }
@@ -112,7 +112,7 @@ final class Report {
     static String stagesText(Result result) {
         int planned = result.stages().size();
         if (planned <= 1 && result.bestStage() <= 1) return "";
-        return ", " + count(planned, "stage") + (result.bestStage() > 0 ? ", best found in stage " + result.bestStage() : "");
+        return " in " + count(planned, "stage") + (result.bestStage() > 0 ? " (best found in stage " + result.bestStage() + ")" : "");
     }
 
     /** A count and its noun, e.g. "1 generation" or "200 generations". */
