@@ -59,12 +59,12 @@ public final class Optimizer {
     /**
      * The fewest generations that the default strategy runs in stages; a run of fewer runs in
      * one stage. Over the command line's eight test functions at 10 variables and the default
-     * 10 islands of 50 (bench/quality's StagedQuality, seeds 1 to 10), stages reach the optimum
-     * more often from 100 generations on (37 of 80 runs against 33 at 100, 72 against 54 at
-     * 200), and less often below (15 against 20 at 60 generations), where the stages are too
-     * short to pay.
+     * 10 islands of 50 (bench/quality's StagedQuality, seeds 1 to 40), the default stages reach
+     * the optimum more often from 70 generations on (83 of 320 runs against 80), as often at 60
+     * (80 against 80) and less often below (46 against 75 at 50 generations), where the stages
+     * are too short to pay.
      */
-    public static final int STAGED_MINIMUM_GENERATIONS = 100;
+    public static final int STAGED_MINIMUM_GENERATIONS = 70;
 
     private Optimizer(Builder b) {
         problem = b.problem;
@@ -655,7 +655,7 @@ public final class Optimizer {
         }
 
         /**
-         * Runs in stages of {@link ZoomSchedule#DEFAULT} (70 %, 15 %, 15 % of the generations),
+         * Runs in stages of {@link ZoomSchedule#DEFAULT} (72 % and 28 % of the generations),
          * the default: a run of fewer than {@link #STAGED_MINIMUM_GENERATIONS} generations runs
          * in one stage. See {@link #zooming(ZoomSchedule)}.
          *

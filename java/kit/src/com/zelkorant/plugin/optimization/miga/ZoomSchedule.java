@@ -14,12 +14,18 @@ import java.util.Locale;
  * the last stage takes what is left. A stage that this leaves without a generation is skipped.
  *
  * <pre>{@code
- * Optimizer.minimizing(problem, f).zooming(ZoomSchedule.of(0.8, 0.1, 0.1)).run();
+ * Optimizer.minimizing(problem, f).zooming(ZoomSchedule.of(0.7, 0.15, 0.15)).run();
  * }</pre>
  */
 public final class ZoomSchedule {
-    /** The kit's default: 70 % of the generations on the whole domain, then two stages of 15 %. */
-    public static final ZoomSchedule DEFAULT = of(0.70, 0.15, 0.15);
+    /**
+     * The kit's default: 72 % of the generations on the whole domain, then 28 % on the narrowed
+     * intervals. Over the command line's eight test functions (bench/quality's StagedQuality)
+     * it reached the optimum as often as 70/15/15 or more often on every set of seeds measured
+     * (10-D: 72 of 80 and 207 of 240 runs against 72 and 205; 30-D: 56 and 54 of 80 against 53
+     * and 54), and more often on short runs.
+     */
+    public static final ZoomSchedule DEFAULT = of(0.72, 0.28);
     /** One stage: the run exactly as the library makes it, with no zooming. */
     public static final ZoomSchedule SINGLE = of(1.0);
     /** How far the fractions' sum may be from 1, for fractions written in decimal. */

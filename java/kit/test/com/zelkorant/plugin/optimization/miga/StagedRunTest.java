@@ -119,7 +119,7 @@ class StagedRunTest {
         assertArrayEquals(Runs.PROBLEM.lowerBounds(), single.stages().get(0).lowerBounds());
         Optimizer longer = Runs.small(Optimizer.minimizing(Runs.PROBLEM, Runs::shiftedSphere))
                 .generations(Optimizer.STAGED_MINIMUM_GENERATIONS).build();
-        assertEquals(3, longer.stagePlan().size());
+        assertEquals(2, longer.stagePlan().size());
         // A single-stage run's journal key is the one it always had; a staged run's names its schedule.
         String singleKey = Runs.small(Runs::shiftedSphere).singleStage().build().runKey().text();
         assertEquals(singleKey, Runs.small(Runs::shiftedSphere).build().runKey().text());

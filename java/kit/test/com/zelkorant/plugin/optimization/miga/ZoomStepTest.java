@@ -97,11 +97,12 @@ class ZoomStepTest {
 
     static Stream<Arguments> splits() {
         return Stream.of(
-                Arguments.of(ZoomSchedule.DEFAULT, 200, List.of(140, 30, 30)),
-                Arguments.of(ZoomSchedule.DEFAULT, 201, List.of(140, 30, 31)),
-                Arguments.of(ZoomSchedule.DEFAULT, 10, List.of(7, 1, 2)),
-                Arguments.of(ZoomSchedule.DEFAULT, 3, List.of(2, 1)),
+                Arguments.of(ZoomSchedule.DEFAULT, 200, List.of(144, 56)),
                 Arguments.of(ZoomSchedule.DEFAULT, 1, List.of(1)),
+                Arguments.of(ZoomSchedule.of(0.7, 0.15, 0.15), 200, List.of(140, 30, 30)),
+                Arguments.of(ZoomSchedule.of(0.7, 0.15, 0.15), 201, List.of(140, 30, 31)),
+                Arguments.of(ZoomSchedule.of(0.7, 0.15, 0.15), 10, List.of(7, 1, 2)),
+                Arguments.of(ZoomSchedule.of(0.7, 0.15, 0.15), 3, List.of(2, 1)),
                 Arguments.of(ZoomSchedule.of(0.8, 0.1, 0.1), 600, List.of(480, 60, 60)),
                 Arguments.of(ZoomSchedule.SINGLE, 37, List.of(37)));
     }
@@ -117,7 +118,7 @@ class ZoomStepTest {
         int least = Optimizer.STAGED_MINIMUM_GENERATIONS;
         assertEquals(List.of(least - 1), Optimizer.stagePlan(null, least - 1));
         assertEquals(ZoomSchedule.DEFAULT.split(least), Optimizer.stagePlan(null, least));
-        assertEquals(List.of(7, 1, 2), Optimizer.stagePlan(ZoomSchedule.DEFAULT, 10), "a given schedule is kept");
+        assertEquals(List.of(7, 3), Optimizer.stagePlan(ZoomSchedule.DEFAULT, 10), "a given schedule is kept");
     }
 
     static Stream<Arguments> badSchedules() {

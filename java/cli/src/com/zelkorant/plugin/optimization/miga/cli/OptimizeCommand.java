@@ -146,7 +146,7 @@ public final class OptimizeCommand implements Callable<Integer> {
             description = "Generations, unless a stop rule ends the run first (default: ${DEFAULT-VALUE}).")
     int generations;
 
-    @Option(names = "--stages", paramLabel = "P1,P2,...", converter = StagesOption.class, defaultValue = "70,15,15",
+    @Option(names = "--stages", paramLabel = "P1,P2,...", converter = StagesOption.class, defaultValue = "72,28",
             description = "Each stage's share of the generations, in percent: the first stage searches the whole "
                     + "domain, each later one the intervals narrowed around the best design so far (default: "
                     + "${DEFAULT-VALUE}). 100 is one stage; by default a run of fewer than "

@@ -4,7 +4,7 @@ import com.zelkorant.plugin.optimization.miga.ZoomSchedule;
 import picocli.CommandLine;
 
 /**
- * The value of --stages: each stage's share of the generations in percent, such as 70,15,15;
+ * The value of --stages: each stage's share of the generations in percent, such as 72,28 or 70,15,15;
  * 100 is one stage.
  */
 final class StagesOption implements CommandLine.ITypeConverter<ZoomSchedule> {

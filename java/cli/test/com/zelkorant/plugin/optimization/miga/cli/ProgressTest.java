@@ -58,7 +58,7 @@ class ProgressTest {
             assertTrue(bar.length() < width, width + ": " + bar);
             if (width > 80) assertTrue(bar.contains("generation 1234/2000") && bar.contains("best 1.23457e-07"), bar);
             if (width >= 160) assertTrue(bar.contains("evaluations 61700000") && bar.contains("evaluations/s")
-                    && bar.contains(" stage 1/3 "), bar);
+                    && bar.contains(" stage 1/2 "), bar);
         }
     }
 
