@@ -132,7 +132,7 @@ public final class StagedQuality {
         long start = System.nanoTime();
         Result result = builder.run();
         long nanos = System.nanoTime() - start;
-        if (result.stages().size() != (staged ? 3 : 1)) throw new IllegalStateException("unexpected stages " + result.stages());
+        if (result.stages().size() != (staged ? ZoomSchedule.DEFAULT.stages() : 1)) throw new IllegalStateException("unexpected stages " + result.stages());
         return nanos;
     }
 
