@@ -23,6 +23,10 @@ import java.util.function.DoubleSupplier;
  *
  * The library maximises its fitness; a minimising run hands it the negated objective value.
  * NaN values are allowed and never count as best, whichever the goal.
+ *
+ * <p>A run of {@link #STAGED_MINIMUM_GENERATIONS} generations or more runs in the stages of
+ * {@link ZoomSchedule#DEFAULT} unless the builder says otherwise: see
+ * {@link Builder#zooming(ZoomSchedule)} and {@link Builder#singleStage()}.
  */
 public final class Optimizer {
     final Problem problem;
@@ -221,7 +225,8 @@ public final class Optimizer {
 
     /**
      * What identifies this run in a journal: the problem, the goal, every library setting, the
-     * seed and the journal's label. Runs with equal keys make the same designs.
+     * schedule of a run in several stages, the seed and the journal's label. Runs with equal
+     * keys make the same designs; a run in one stage has the key it had before runs had stages.
      *
      * @return the key
      */

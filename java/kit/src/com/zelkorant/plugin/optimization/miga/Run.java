@@ -56,7 +56,7 @@ final class Run implements Designs.StopCheck {
     private double bestValue = Double.NaN;
     private StopReason stopReason;
     private String stopRule;
-    /** The design that the library itself returned after a complete run. */
+    /** The design that the library itself returned after the run's last stage. */
     double[] libraryBest;
     /** The journal, or null. */
     private final RunRecord record;
@@ -142,6 +142,9 @@ final class Run implements Designs.StopCheck {
         IllegalStateException noBest = null;
         int first = 1;
         for (int k = 0; k < plan.size(); k++) {
+            // A stop that came due during the last generation of the stage before ends the run
+            // here, before the next stage makes its islands.
+            if (k > 0) stopIfDue();
             int generations = plan.get(k);
             stage = k + 1;
             stageEnd = first + generations - 1;
@@ -169,6 +172,12 @@ final class Run implements Designs.StopCheck {
         if (bestDesign == null && noBest != null)
             throw new IllegalStateException("no design got a value that is a number in " + settings.generations
                     + (settings.generations == 1 ? " generation" : " generations"), noBest);
+    }
+
+    /** Ends the run, as a stop between two generations does, when the stop flag is set or a stop is due. */
+    private void stopIfDue() {
+        StopReason due = stopFlag != null && stopFlag.reason() != null ? stopFlag.reason() : dueStop();
+        if (due != null) throw new Stop(this, due, due == StopReason.TIME_LIMIT ? spentTimeLimit() : null);
     }
 
     /** One native call: on the library's own stream of the seed, or on the run's supplier, one upcall a draw. */

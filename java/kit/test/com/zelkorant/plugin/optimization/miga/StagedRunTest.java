@@ -149,12 +149,14 @@ class StagedRunTest {
         assertEquals(Runs.fingerprint(plain), Runs.fingerprint(batch), "a batch objective");
     }
 
-    /** Stop rules and the stop signal apply to the run as a whole; these fire in stage 2. */
+    /** Stop rules and the stop signal apply to the run as a whole; these fire in stage 2, or as stage 1 ends. */
     static Stream<Arguments> stopsInStageTwo() {
         StopSignal signal = new StopSignal();
         return Stream.of(
                 Arguments.of((UnaryOperator<Optimizer.Builder>) b -> b.limit(Limits.byEvaluations(25 * 80)),
                         StopReason.EVALUATION_LIMIT, 25),
+                Arguments.of((UnaryOperator<Optimizer.Builder>) b -> b.limit(Limits.byEvaluations(20 * 80 + 79)),
+                        StopReason.EVALUATION_LIMIT, 20),
                 Arguments.of((UnaryOperator<Optimizer.Builder>) b -> b.limit(new StopRule() {
                     @Override
                     public boolean holds(List<Generation> history, int batchSize, Goal goal) {
@@ -171,12 +173,12 @@ class StagedRunTest {
 
     @ParameterizedTest
     @MethodSource("stopsInStageTwo")
-    void aStopInStageTwoEndsTheWholeRun(UnaryOperator<Optimizer.Builder> stop, StopReason reason, int generations) {
+    void aStopInAStageEndsTheWholeRun(UnaryOperator<Optimizer.Builder> stop, StopReason reason, int generations) {
         Result full = staged(Optimizer.minimizing(Runs.PROBLEM, Runs::shiftedSphere)).run();
         Result stopped = stop.apply(staged(Optimizer.minimizing(Runs.PROBLEM, Runs::shiftedSphere))).run();
         assertEquals(reason, stopped.stopReason());
         assertEquals(generations, stopped.generations());
-        assertEquals(2, stopped.stages().size(), "stage 3 never began");
+        assertEquals(generations > 20 ? 2 : 1, stopped.stages().size(), "no stage began after the stop");
         assertEquals(full.history().subList(0, generations).toString().replaceAll("elapsed=[^,]*", ""),
                 stopped.history().toString().replaceAll("elapsed=[^,]*", ""));
     }
