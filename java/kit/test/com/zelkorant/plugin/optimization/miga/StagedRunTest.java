@@ -184,6 +184,34 @@ class StagedRunTest {
     }
 
     @Test
+    void aJournalMadeBeforeStagesResumesItsSingleStageRunAndTakesAStagedOne(@TempDir Path dir) throws Exception {
+        Path file = dir.resolve("old.db");
+        Optimizer.Builder single = Runs.small(Runs::shiftedSphere).generations(Optimizer.STAGED_MINIMUM_GENERATIONS)
+                .singleStage();
+        Result reference = single.run();
+        // A single-stage run stopped after 30 generations, in a file without the stages table.
+        Runs.small(Runs::shiftedSphere).generations(Optimizer.STAGED_MINIMUM_GENERATIONS).singleStage().journal(file)
+                .limit(Limits.byEvaluations(30 * 80)).run();
+        try (Connection c = DriverManager.getConnection("jdbc:sqlite:" + file)) {
+            c.createStatement().execute("DROP TABLE stages");
+        }
+        Result resumed = Runs.small(Runs::shiftedSphere).generations(Optimizer.STAGED_MINIMUM_GENERATIONS).singleStage()
+                .journal(file).run();
+        assertEquals(Runs.fingerprint(reference), Runs.fingerprint(resumed));
+        assertEquals(30, resumed.journalGenerations());
+        // The default of the same settings runs in stages: another run of the file, which gets the table back.
+        Result staged = Runs.small(Runs::shiftedSphere).generations(Optimizer.STAGED_MINIMUM_GENERATIONS).journal(file).run();
+        assertEquals(0, staged.journalGenerations());
+        assertEquals(2, staged.stages().size());
+        try (Connection c = DriverManager.getConnection("jdbc:sqlite:" + file);
+                ResultSet rows = c.createStatement().executeQuery("SELECT run, count(*) FROM stages GROUP BY run")) {
+            assertTrue(rows.next());
+            assertEquals(List.of(2, 2), List.of(rows.getInt(1), rows.getInt(2)));
+            assertFalse(rows.next(), "the old run has no rows");
+        }
+    }
+
+    @Test
     void aStagedJournalRecordsItsStagesAndACompleteRunReplaysWithoutEvaluating(@TempDir Path dir) throws Exception {
         Path file = dir.resolve("staged.db");
         Result first = staged(Optimizer.minimizing(Runs.PROBLEM, Runs::shiftedSphere)).journal(file).run();
