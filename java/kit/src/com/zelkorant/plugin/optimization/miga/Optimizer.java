@@ -139,7 +139,7 @@ public final class Optimizer {
     }
 
     /** The schedule that the run's stages come from: one stage when it runs in one. */
-    private ZoomSchedule effectiveSchedule() {
+    ZoomSchedule effectiveSchedule() {
         if (stagePlan().size() == 1) return ZoomSchedule.SINGLE;
         return schedule == null ? ZoomSchedule.DEFAULT : schedule;
     }
@@ -240,7 +240,7 @@ public final class Optimizer {
                 // A run of one stage keeps the key it always had, so that its journal resumes.
                 + (stagePlan().size() == 1 ? "" : ", stages=" + effectiveSchedule());
         return new RunRecord.Key(goal.name(), problem.toString(), settings, seed, journalLabel, generations,
-                islands * populationSize, problem.variableCount(), stagePlan());
+                islands * populationSize, problem.variableCount());
     }
 
     /**

@@ -14,6 +14,15 @@ import java.util.function.DoubleSupplier;
  * run elsewhere.
  */
 final class Run implements Designs.StopCheck {
+    /** Thrown from evaluateGeneration to end a first stage that stops extending, by the library's abort route. */
+    private static final class StageEnd extends RuntimeException {
+        private static final long serialVersionUID = 1L;
+
+        StageEnd() {
+            super("stage ends", null, false, false);
+        }
+    }
+
     /** Thrown from evaluateGeneration to end the native run by the library's abort route. */
     static final class Stop extends RuntimeException {
         private static final long serialVersionUID = 1L;
@@ -64,8 +73,12 @@ final class Run implements Designs.StopCheck {
     private final EvaluationCache cache;
     private int journalGenerations;
     private long objectiveCalls;
-    /** Generations of each stage, in order; one entry for a single-stage run. */
-    private final List<Integer> plan;
+    /** Generations of each stage, in order; one entry for a single-stage run. Set anew once an extending stage 1 ends. */
+    private List<Integer> plan;
+    /** The schedule of the stages. */
+    private final ZoomSchedule schedule;
+    /** The generation from which the extending stage 1 may end, or 0 when the stage under way does not extend. */
+    private int extendableFrom;
     /** The stages begun so far, with the intervals each ran on. */
     private final List<Stage> stages = new ArrayList<>();
     /** The stage under way, from 1, and the run's generation that ends it. */
@@ -88,6 +101,7 @@ final class Run implements Designs.StopCheck {
         this.batchSize = settings.islands * settings.populationSize;
         this.cache = settings.cacheEvaluations ? new EvaluationCache(variableCount) : null;
         this.plan = settings.stagePlan();
+        this.schedule = settings.effectiveSchedule();
         long budget = Long.MAX_VALUE;
         for (StopRule rule : settings.rules) {
             if (rule instanceof Limits.ByTime byTime) budget = Math.min(budget, byTime.budget().toNanos());
@@ -146,13 +160,20 @@ final class Run implements Designs.StopCheck {
             // here, before the next stage makes its islands.
             if (k > 0) stopIfDue();
             int generations = plan.get(k);
+            boolean extending = k == 0 && plan.size() > 1 && schedule.extendsFirstStage();
+            // An extending stage 1 asks the library for its longest and ends itself sooner.
+            if (extending) generations = schedule.longestFirstStage(settings.generations);
+            extendableFrom = extending ? plan.get(0) : 0;
             stage = k + 1;
             stageEnd = first + generations - 1;
             long stageSeed = ZoomSchedule.stageSeed(settings.seed, stage);
             stages.add(new Stage(stage, first, generations, stageSeed, lower, upper));
+            if (record != null) record.stageBegins(stage, first, generations);
             lastValues = null;
             try {
                 libraryBest = callLibrary(host, stageSeed, lower, upper, bits, generations);
+            } catch (StageEnd end) {
+                // The run goes on with the next stage; the library's own best is not needed.
             } catch (IllegalStateException e) {
                 // The library finds no best when no fitness of the stage exceeded
                 // -Double.MAX_VALUE; the kit's own best still stands if some value was a
@@ -160,6 +181,15 @@ final class Run implements Designs.StopCheck {
                 // throws this.
                 if (history.size() != stageEnd) throw e;
                 noBest = e;
+            }
+            if (extending) {
+                int ran = history.size();
+                List<Integer> next = new ArrayList<>(List.of(ran));
+                next.addAll(schedule.splitAfter(settings.generations, ran));
+                plan = List.copyOf(next);
+                stages.set(0, new Stage(1, 1, ran, stageSeed, lower, upper));
+                extendableFrom = 0;
+                generations = ran;
             }
             if (stage < plan.size() && lastValues != null) {
                 ZoomStep.Bounds next = ZoomStep.next(originalLower, originalUpper, bits, lower, upper, lastDesigns,
@@ -261,14 +291,16 @@ final class Run implements Designs.StopCheck {
             bestDesign = view.copy(batchBestIndex);
             bestStage = stage;
         }
-        if (number == stageEnd && stage < plan.size()) {
-            lastDesigns = designs.clone();
-            lastValues = values.clone();
-        }
         evaluations += batchSize;
         Generation generation = new Generation(number, evaluations, batchBest, bestValue, bestDesign,
                 Duration.ofNanos(System.nanoTime() - start), islandBests, stage);
         history.add(generation);
+        boolean endsEarly = extendableFrom > 0 && number >= extendableFrom && number < stageEnd
+                && !StageExtension.stillFalling(historyView, settings.generations, goal);
+        if ((number == stageEnd || endsEarly) && stage < plan.size()) {
+            lastDesigns = designs.clone();
+            lastValues = values.clone();
+        }
         for (GenerationListener listener : settings.listeners) {
             try {
                 listener.onGeneration(generation);
@@ -281,9 +313,10 @@ final class Run implements Designs.StopCheck {
             for (StopRule rule : settings.rules) checkRule(rule, number);
         }
 
+        generationsDone++;
+        if (endsEarly) throw new StageEnd();
         double[] fitness = new double[batchSize];
         for (int i = 0; i < batchSize; i++) fitness[i] = goal.fitness(values[i]);
-        generationsDone++;
         return fitness;
     }
 

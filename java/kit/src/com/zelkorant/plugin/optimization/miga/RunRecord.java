@@ -21,46 +21,9 @@ public interface RunRecord extends AutoCloseable {
      * @param generations          generations of a complete run
      * @param designsPerGeneration islands × population size
      * @param variableCount        variables of a design
-     * @param stageGenerations     generations of each stage, in order; one entry for a
-     *                             single-stage run (the schedule itself is in {@code settings})
      */
     record Key(String goal, String problem, String settings, long seed, String label, int generations,
-            int designsPerGeneration, int variableCount, java.util.List<Integer> stageGenerations) {
-
-        /**
-         * Keeps a copy of the stages.
-         *
-         * @param goal                 the goal's name
-         * @param problem              the problem's variables as text
-         * @param settings             the library's settings as text
-         * @param seed                 the seed of the random stream
-         * @param label                the user's label, or null
-         * @param generations          generations of a complete run
-         * @param designsPerGeneration islands × population size
-         * @param variableCount        variables of a design
-         * @param stageGenerations     generations of each stage, in order
-         */
-        public Key {
-            stageGenerations = java.util.List.copyOf(stageGenerations);
-        }
-
-        /**
-         * The key of a single-stage run.
-         *
-         * @param goal                 the goal's name
-         * @param problem              the problem's variables as text
-         * @param settings             the library's settings as text
-         * @param seed                 the seed of the random stream
-         * @param label                the user's label, or null
-         * @param generations          generations of a complete run
-         * @param designsPerGeneration islands × population size
-         * @param variableCount        variables of a design
-         */
-        public Key(String goal, String problem, String settings, long seed, String label, int generations,
-                int designsPerGeneration, int variableCount) {
-            this(goal, problem, settings, seed, label, generations, designsPerGeneration, variableCount,
-                    java.util.List.of(generations));
-        }
+            int designsPerGeneration, int variableCount) {
 
         /**
          * The whole key as one text: equal texts for equal keys and only for them.
@@ -101,6 +64,19 @@ public interface RunRecord extends AutoCloseable {
      * @throws OptimizationException the record could not be written
      */
     void commit(int number, double[] designs, double[] values);
+
+    /**
+     * Records that stage {@code stage} begins with generation {@code firstGeneration} and is
+     * planned for {@code generations} generations; the stage before it, if any, then held the
+     * generations from its own first up to {@code firstGeneration - 1}. A resumed run records
+     * its stages again, the same way. By default records nothing.
+     *
+     * @param stage            the stage, from 1
+     * @param firstGeneration  the run's generation that the stage starts with
+     * @param generations      the generations planned for the stage
+     * @throws OptimizationException the record could not be written
+     */
+    default void stageBegins(int stage, int firstGeneration, int generations) {}
 
     /** Releases the record; the run is resumable from what was committed. */
     @Override

@@ -15,7 +15,7 @@ import java.nio.file.Path;
  * <p>Arguments: journal file, side file, parallelism, and a kill point: {@code none},
  * {@code evaluating G} (at the 40th of generation G's 80 designs), {@code committed G} (in the listener
  * of generation G, after its commit) or {@code replaying G} (in the listener of replayed
- * generation G); the label "staged" runs in three stages. The last line printed is the run's fingerprint and CSV without the times.
+ * generation G); the labels "staged" and "extending" run in stages. The last line printed is the run's fingerprint and CSV without the times.
  */
 public final class JournalChild {
     private JournalChild() {}
@@ -54,9 +54,17 @@ public final class JournalChild {
         System.out.println(line(result));
     }
 
-    /** The run of a label: in three stages of 6, 4 and 5 generations for "staged", else in one. */
+    /**
+     * The run of a label: in three stages of 6, 4 and 5 generations for "staged", in the default
+     * stages (a first stage of 10 to 13 generations that ends as the run goes) for "extending",
+     * else in one.
+     */
     static Optimizer.Builder settings(Optimizer.Builder builder, String label) {
-        return label.equals("staged") ? builder.zooming(ZoomSchedule.of(0.4, 0.3, 0.3)) : builder;
+        return switch (label) {
+            case "staged" -> builder.zooming(ZoomSchedule.of(0.4, 0.3, 0.3));
+            case "extending" -> builder.zooming(ZoomSchedule.DEFAULT);
+            default -> builder;
+        };
     }
 
     /** A run's result and CSV without their times, on one line. */

@@ -51,6 +51,7 @@ class JournalKillTest {
         "in stage 2, then in its replay; 1; evaluating 8, replaying 7; staged",
         "at the end of stage 2, before the next stage's intervals; 1; committed 10; staged",
         "in stage 3 with a parallel objective; 4; evaluating 13; staged",
+        "where an extending first stage may end; 1; committed 11, evaluating 12; extending",
     })
     void aKilledRunResumesAsIfNeverInterrupted(String name, int parallelism, String kills, String label) throws Exception {
         Path journal = dir.resolve("runs.db");

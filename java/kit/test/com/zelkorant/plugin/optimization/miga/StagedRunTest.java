@@ -107,6 +107,35 @@ class StagedRunTest {
         assertTrue(bestStage > 1, "a later stage finds a better design: stage " + bestStage);
     }
 
+    @Test
+    void anExtendingFirstStageIsTheSingleStageRunStoppedWhereTheBestStopsFallingFast() {
+        Recorder recorder = new Recorder();
+        Result result = staged(Optimizer.minimizingBatch(Runs.PROBLEM, recorder)).zooming(ZoomSchedule.DEFAULT).run();
+        // By hand: stage 1 asks for its longest, 36 of 40, and stops from generation 28 on
+        // once the best is no longer falling fast; stage 2 takes the rest.
+        Recorder hand = new Recorder();
+        Result first = Runs.small(Optimizer.minimizingBatch(Runs.PROBLEM, hand)).generations(36).singleStage().seed(3)
+                .limit((history, batchSize, goal) -> history.size() >= 28
+                        && !StageExtension.stillFalling(history, 40, goal)).run();
+        int ran = first.generations();
+        assertTrue(ran > 28 && ran < 36, "this seed's first stage goes on past its 28 generations: " + ran);
+        int last = hand.values.size() - 1;
+        ZoomStep.Bounds next = ZoomStep.next(Runs.PROBLEM.lowerBounds(), Runs.PROBLEM.upperBounds(), Runs.PROBLEM.bits(),
+                Runs.PROBLEM.lowerBounds(), Runs.PROBLEM.upperBounds(), hand.designs.get(last), hand.values.get(last),
+                Goal.MINIMIZE, first.bestDesign());
+        Result second = Runs.small(Optimizer.minimizing(Problem.of(next.lower(), next.upper(), Runs.PROBLEM.bits()),
+                Runs::shiftedSphere)).generations(40 - ran).singleStage().seed(ZoomSchedule.stageSeed(3, 2)).run();
+        List<Generation> history = new ArrayList<>(first.history());
+        history.addAll(second.history());
+        assertEquals(40, result.generations());
+        for (int g = 0; g < 40; g++)
+            assertArrayEquals(history.get(g).islandBests(), result.history().get(g).islandBests(), "generation " + (g + 1));
+        assertEquals(List.of(ran, 40 - ran), result.stages().stream().map(Stage::generations).toList());
+        assertEquals(ran + 1, result.stages().get(1).firstGeneration());
+        assertArrayEquals(next.lower(), result.stages().get(1).lowerBounds());
+        assertEquals(Math.min(first.bestValue(), second.bestValue()), result.bestValue());
+    }
+
     static Stream<Arguments> streams() {
         return Stream.of(Arguments.of("each stage's seed", false), Arguments.of("the caller's supplier", true));
     }
@@ -126,6 +155,7 @@ class StagedRunTest {
         assertFalse(singleKey.contains("stages"), singleKey);
         assertTrue(staged(Optimizer.minimizing(Runs.PROBLEM, Runs::shiftedSphere)).build().runKey().text()
                 .contains(", stages=0.5/0.25/0.25;"));
+        assertTrue(longer.runKey().text().contains(", stages=0.72/0.28 extending stage 1;"), longer.runKey().text());
     }
 
     /** Settings that must not change a staged run's designs or values. */
@@ -199,15 +229,18 @@ class StagedRunTest {
                 .journal(file).run();
         assertEquals(Runs.fingerprint(reference), Runs.fingerprint(resumed));
         assertEquals(30, resumed.journalGenerations());
-        // The default of the same settings runs in stages: another run of the file, which gets the table back.
+        // The default of the same settings runs in stages: another run of the file. The table is back since the
+        // resumed run began its stage.
         Result staged = Runs.small(Runs::shiftedSphere).generations(Optimizer.STAGED_MINIMUM_GENERATIONS).journal(file).run();
         assertEquals(0, staged.journalGenerations());
         assertEquals(2, staged.stages().size());
         try (Connection c = DriverManager.getConnection("jdbc:sqlite:" + file);
-                ResultSet rows = c.createStatement().executeQuery("SELECT run, count(*) FROM stages GROUP BY run")) {
-            assertTrue(rows.next());
-            assertEquals(List.of(2, 2), List.of(rows.getInt(1), rows.getInt(2)));
-            assertFalse(rows.next(), "the old run has no rows");
+                ResultSet rows = c.createStatement().executeQuery(
+                        "SELECT run, stage, first_generation, generations FROM stages ORDER BY run, stage")) {
+            List<String> stages = new ArrayList<>();
+            while (rows.next()) stages.add(rows.getInt(1) + ":" + rows.getInt(2) + ":" + rows.getInt(3) + ":" + rows.getInt(4));
+            int first = staged.stages().get(0).generations();
+            assertEquals(List.of("1:1:1:70", "2:1:1:" + first, "2:2:" + (first + 1) + ":" + (70 - first)), stages);
         }
     }
 

@@ -146,11 +146,12 @@ public final class OptimizeCommand implements Callable<Integer> {
             description = "Generations, unless a stop rule ends the run first (default: ${DEFAULT-VALUE}).")
     int generations;
 
-    @Option(names = "--stages", paramLabel = "P1,P2,...", converter = StagesOption.class, defaultValue = "72,28",
+    @Option(names = "--stages", paramLabel = "P1,P2,...", converter = StagesOption.class, defaultValue = "auto",
             description = "Each stage's share of the generations, in percent: the first stage searches the whole "
-                    + "domain, each later one the intervals narrowed around the best design so far (default: "
-                    + "${DEFAULT-VALUE}). 100 is one stage; by default a run of fewer than "
-                    + Optimizer.STAGED_MINIMUM_GENERATIONS + " generations runs in one stage.")
+                    + "domain, each later one the intervals narrowed around the best design so far; 100 is one "
+                    + "stage, and auto the kit's strategy: 72,28 with the first stage going on while the best value "
+                    + "is still falling fast, and one stage for fewer than " + Optimizer.STAGED_MINIMUM_GENERATIONS
+                    + " generations (default: ${DEFAULT-VALUE}).")
     ZoomSchedule stages;
 
     @Option(names = "--crossover", paramLabel = "RATE", defaultValue = "1.0",
@@ -539,7 +540,7 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     /** The generations of each stage of a run: the schedule of --stages, or the kit's default. */
     List<Integer> stagePlan() {
-        return Optimizer.stagePlan(given("--stages") ? stages : null, generations);
+        return Optimizer.stagePlan(stages, generations);
     }
 
     /** The mutation rate a run uses: the option's, or the kit's default for the problem. */
@@ -565,7 +566,7 @@ public final class OptimizeCommand implements Callable<Integer> {
                 .relativeTournamentSize(tournament)
                 .seed(runSeed)
                 .stopSignal(stopSignal);
-        if (given("--stages")) builder.zooming(stages);
+        if (stages != null) builder.zooming(stages);
         // A program's evaluation runs on a thread of the pool, never on the run's own, so that a
         // generation cut short by Ctrl-C is dropped whole.
         if (commandWords != null && distributed == null) builder.executor(PROGRAMS);

@@ -5,7 +5,7 @@ import picocli.CommandLine;
 
 /**
  * The value of --stages: each stage's share of the generations in percent, such as 72,28 or 70,15,15;
- * 100 is one stage.
+ * 100 is one stage, and {@code auto} (null) the kit's default strategy.
  */
 final class StagesOption implements CommandLine.ITypeConverter<ZoomSchedule> {
     /** How far the percentages' sum may be from 100, for shares written in decimal (the kit allows 1e-9 of 1). */
@@ -13,6 +13,7 @@ final class StagesOption implements CommandLine.ITypeConverter<ZoomSchedule> {
 
     @Override
     public ZoomSchedule convert(String value) {
+        if (value.trim().equals("auto")) return null;
         String[] parts = value.split(",", -1);
         double[] fractions = new double[parts.length];
         double sum = 0;

@@ -254,6 +254,37 @@ public final class Journal implements RunRecord {
     }
 
     @Override
+    public void stageBegins(int stage, int firstGeneration, int generations) {
+        boolean done = false;
+        try {
+            JournalFile.execute(connection, "BEGIN IMMEDIATE");
+            // A file made before the table gets it with its first stage.
+            JournalFile.execute(connection, JournalFile.STAGES_TABLE);
+            try (PreparedStatement previous = connection.prepareStatement(
+                    "UPDATE stages SET generations = ? - first_generation WHERE run = ? AND stage = ?");
+                    PreparedStatement insert = connection.prepareStatement("INSERT OR REPLACE INTO stages"
+                            + " (run, stage, first_generation, generations) VALUES (?, ?, ?, ?)")) {
+                previous.setInt(1, firstGeneration);
+                previous.setLong(2, run);
+                previous.setInt(3, stage - 1);
+                previous.executeUpdate();
+                insert.setLong(1, run);
+                insert.setInt(2, stage);
+                insert.setInt(3, firstGeneration);
+                insert.setInt(4, generations);
+                insert.executeUpdate();
+            }
+            JournalFile.execute(connection, "COMMIT");
+            done = true;
+        } catch (SQLException e) {
+            throw new OptimizationException("journal " + file + ": stage " + stage + " could not be recorded: "
+                    + e.getMessage(), e);
+        } finally {
+            if (!done) JournalFile.rollback(connection);
+        }
+    }
+
+    @Override
     public void close() {
         if (closed) return;
         closed = true;
@@ -311,31 +342,12 @@ public final class Journal implements RunRecord {
                     insert.executeUpdate();
                 }
                 run = find(connection, key);
-                addStages(connection, run, key);
             }
             JournalFile.execute(connection, "COMMIT");
             done = true;
             return run;
         } finally {
             if (!done) JournalFile.rollback(connection);
-        }
-    }
-
-    /** The run's stages: which generations each holds. */
-    private static void addStages(Connection connection, long run, RunRecord.Key key) throws SQLException {
-        JournalFile.execute(connection, JournalFile.STAGES_TABLE);
-        try (PreparedStatement insert = connection.prepareStatement(
-                "INSERT INTO stages (run, stage, first_generation, generations) VALUES (?, ?, ?, ?)")) {
-            int first = 1;
-            for (int stage = 1; stage <= key.stageGenerations().size(); stage++) {
-                int generations = key.stageGenerations().get(stage - 1);
-                insert.setLong(1, run);
-                insert.setInt(2, stage);
-                insert.setInt(3, first);
-                insert.setInt(4, generations);
-                insert.executeUpdate();
-                first += generations;
-            }
         }
     }
 

@@ -24,10 +24,11 @@ import java.util.Properties;
  * {@code variables} holds the design's values as little-endian IEEE doubles, {@code value_bits}
  * the raw bits of its objective value (NaN and infinities exact); {@code value} repeats it as a
  * REAL for queries (NULL for NaN). {@code checksum} is the CRC-32 of a generation's designs and
- * value bits. {@code stages} says which generations each stage of a run holds, from its first
- * generation on (a single-stage run has one stage); it is written with the run's row, and a file
- * of runs made before it has the table added when it gets its next run (the runs made before have
- * no rows there, and ran in one stage).
+ * value bits. {@code stages} says which generations each stage of a run holds: a stage's row is
+ * written as the stage begins, with the generations planned for it, and when the next stage
+ * begins its generations become the ones it ran (a single-stage run has one stage). A file made
+ * before the table gets it when a run next begins a stage; runs that have not run since have no
+ * rows there, and ran in one stage.
  */
 final class JournalFile {
     /** "OZVJ": marks the SQLite file as a run journal. */
