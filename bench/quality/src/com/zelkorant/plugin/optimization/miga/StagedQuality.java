@@ -18,8 +18,9 @@ import java.util.concurrent.atomic.AtomicLong;
  *
  * <pre>
  * StagedQuality quality SCHEDULES DIMENSIONS EVALUATIONS FIRST_SEED LAST_SEED [THREADS] [FUNCTIONS]
- *     SCHEDULES: percentages per stage, schedules split by ';', e.g. "100;70,15,15"; "default" is
- *     the kit's default strategy
+ *     SCHEDULES: percentages per stage, schedules split by ';', e.g. "100;70,15,15"; a trailing
+ *     "+" extends the first stage while the best is still falling fast ("72,28+"); "default"
+ *     is the kit's default strategy, which runs short runs in one stage
  * StagedQuality cost ROUNDS
  *     W (Rastrigin, 10 variables x 16 bits, 10 islands of 50, 200 generations) in one stage and
  *     in the default stages, interleaved in this process: the time of each, and the ratio
@@ -44,10 +45,12 @@ public final class StagedQuality {
 
         static Strategy parse(String text) {
             if (text.equals("default")) return new Strategy("default", null);
-            String[] parts = text.split(",");
+            boolean extending = text.endsWith("+");
+            String[] parts = (extending ? text.substring(0, text.length() - 1) : text).split(",");
             double[] fractions = new double[parts.length];
             for (int i = 0; i < parts.length; i++) fractions[i] = Double.parseDouble(parts[i].trim()) / 100.0;
-            return new Strategy(text, ZoomSchedule.of(fractions));
+            ZoomSchedule schedule = ZoomSchedule.of(fractions);
+            return new Strategy(text, extending ? schedule.extendingFirstStage() : schedule);
         }
     }
 

@@ -64,9 +64,9 @@ public final class Optimizer {
      * The fewest generations that the default strategy runs in stages; a run of fewer runs in
      * one stage. Over the command line's eight test functions at 10 variables and the default
      * 10 islands of 50 (bench/quality's StagedQuality, seeds 1 to 40), the default stages reach
-     * the optimum more often from 70 generations on (83 of 320 runs against 80), as often at 60
-     * (80 against 80) and less often below (46 against 75 at 50 generations), where the stages
-     * are too short to pay.
+     * the optimum more often from 70 generations on (81 of 320 runs against 80 at 70, 89
+     * against 86 at 80) and less often below (79 against 80 at 60, 28 against 75 at 50
+     * generations), where the stages are too short to pay.
      */
     public static final int STAGED_MINIMUM_GENERATIONS = 70;
 
