@@ -660,9 +660,10 @@ public final class Optimizer {
         }
 
         /**
-         * Runs in stages of {@link ZoomSchedule#DEFAULT} (72 % and 28 % of the generations),
-         * the default: a run of fewer than {@link #STAGED_MINIMUM_GENERATIONS} generations runs
-         * in one stage. See {@link #zooming(ZoomSchedule)}.
+         * Runs in stages of {@link ZoomSchedule#DEFAULT}, the default: 72 % of the generations
+         * and more while the best value is still falling fast, up to 90 %, then the rest on the
+         * narrowed intervals; a run of fewer than {@link #STAGED_MINIMUM_GENERATIONS} generations
+         * runs in one stage. See {@link #zooming(ZoomSchedule)}.
          *
          * @return this builder
          */

@@ -8,7 +8,8 @@ import java.util.Arrays;
  *
  * @param number           the stage, counted from 1
  * @param firstGeneration  the run's generation (from 1) that the stage starts with
- * @param generations      generations the stage was planned to run
+ * @param generations      generations the stage ran; for the stage under way when the run
+ *                         stopped, those it was planned to run (an extending first stage: its longest)
  * @param seed             the seed of the stage's random stream (unused when the run draws
  *                         from the caller's supplier)
  * @param lowerBounds      each variable's lower bound in this stage, as the library got it
@@ -22,7 +23,7 @@ public record Stage(int number, int firstGeneration, int generations, long seed,
      *
      * @param number           the stage, counted from 1
      * @param firstGeneration  the run's generation that the stage starts with
-     * @param generations      generations the stage was planned to run
+     * @param generations      generations the stage ran, or was planned to run
      * @param seed             the seed of the stage's random stream
      * @param lowerBounds      each variable's lower bound in this stage
      * @param upperBounds      each variable's upper bound in this stage
@@ -53,7 +54,7 @@ public record Stage(int number, int firstGeneration, int generations, long seed,
     }
 
     /**
-     * The run's last generation of this stage as planned.
+     * The run's last generation of this stage, as {@link #generations()} gives it.
      *
      * @return {@code firstGeneration + generations - 1}
      */
