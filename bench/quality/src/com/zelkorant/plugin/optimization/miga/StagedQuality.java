@@ -126,8 +126,16 @@ public final class StagedQuality {
         return sum;
     }
 
-    static long timeW(boolean staged, long seed) {
-        Optimizer.Builder builder = Optimizer.minimizing(Problem.of(10, -5.12, 5.12, 16), StagedQuality::rastrigin)
+    /** Nanoseconds of one W run, and of them those spent in the objective: {run, objective}. */
+    static long[] timeW(boolean staged, long seed) {
+        long[] inObjective = {0};
+        DesignObjective timed = x -> {
+            long t = System.nanoTime();
+            double v = rastrigin(x);
+            inObjective[0] += System.nanoTime() - t;
+            return v;
+        };
+        Optimizer.Builder builder = Optimizer.minimizing(Problem.of(10, -5.12, 5.12, 16), timed)
                 .islands(10).populationSize(50).generations(200).crossoverRate(1.0).mutationRate(0.01)
                 .migrationRate(0.1).migrationInterval(5).eliteSize(1).relativeTournamentSize(0.5).seed(seed);
         if (staged) builder.zooming();
@@ -136,7 +144,7 @@ public final class StagedQuality {
         Result result = builder.run();
         long nanos = System.nanoTime() - start;
         if (result.stages().size() != (staged ? ZoomSchedule.DEFAULT.stages() : 1)) throw new IllegalStateException("unexpected stages " + result.stages());
-        return nanos;
+        return new long[] {nanos, inObjective[0]};
     }
 
     static void cost(int rounds) {
@@ -145,24 +153,31 @@ public final class StagedQuality {
             timeW(true, warm);
         }
         double[] ratios = new double[rounds];
+        double[] asideRatios = new double[rounds];
         long bestSingle = Long.MAX_VALUE;
         long bestStaged = Long.MAX_VALUE;
         for (int r = 0; r < rounds; r++) {
             boolean stagedFirst = r % 2 == 1;
-            long a = timeW(stagedFirst, r + 1);
-            long b = timeW(!stagedFirst, r + 1);
-            long single = stagedFirst ? b : a;
-            long staged = stagedFirst ? a : b;
-            bestSingle = Math.min(bestSingle, single);
-            bestStaged = Math.min(bestStaged, staged);
-            ratios[r] = (double) staged / single;
-            System.out.printf(Locale.ROOT, "round %2d: single %.1f ms, staged %.1f ms, staged/single %.3f%n", r + 1,
-                    single / 1e6, staged / 1e6, ratios[r]);
+            long[] a = timeW(stagedFirst, r + 1);
+            long[] b = timeW(!stagedFirst, r + 1);
+            long[] single = stagedFirst ? b : a;
+            long[] staged = stagedFirst ? a : b;
+            bestSingle = Math.min(bestSingle, single[0]);
+            bestStaged = Math.min(bestStaged, staged[0]);
+            ratios[r] = (double) staged[0] / single[0];
+            asideRatios[r] = (double) (staged[0] - staged[1]) / (single[0] - single[1]);
+            System.out.printf(Locale.ROOT, "round %2d: single %.1f ms (objective %.1f), staged %.1f ms (objective %.1f),"
+                    + " staged/single %.3f, objective aside %.3f%n", r + 1, single[0] / 1e6, single[1] / 1e6,
+                    staged[0] / 1e6, staged[1] / 1e6, ratios[r], asideRatios[r]);
         }
         double[] sorted = ratios.clone();
         Arrays.sort(sorted);
+        double[] asideSorted = asideRatios.clone();
+        Arrays.sort(asideSorted);
         System.out.printf(Locale.ROOT, "staged/single: median %.3f (%.3f .. %.3f); fastest staged / fastest single %.3f%n",
                 median(ratios), sorted[0], sorted[rounds - 1], (double) bestStaged / bestSingle);
+        System.out.printf(Locale.ROOT, "objective time aside: median %.3f (%.3f .. %.3f)%n", median(asideRatios),
+                asideSorted[0], asideSorted[rounds - 1]);
     }
 
     public static void main(String[] args) throws Exception {
