@@ -2,6 +2,8 @@ package com.zelkorant.plugin.optimization.miga;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -111,6 +113,20 @@ class ZoomStepTest {
     @MethodSource("splits")
     void aScheduleSplitsTheGenerations(ZoomSchedule schedule, int generations, List<Integer> expected) {
         assertEquals(expected, schedule.split(generations));
+    }
+
+    @Test
+    void anExtendingFirstStageMayRunToNinetyPercentAndTheLaterStagesShareTheRest() {
+        ZoomSchedule three = ZoomSchedule.of(0.6, 0.3, 0.1).extendingFirstStage();
+        assertEquals(List.of(60, 30, 10), three.split(100), "the plan is the schedule's own");
+        assertEquals(90, three.longestFirstStage(100));
+        assertEquals(60, ZoomSchedule.of(0.6, 0.3, 0.1).longestFirstStage(100), "a fixed first stage keeps its share");
+        assertEquals(List.of(22, 8), three.splitAfter(100, 70), "30 left: 0.3 / 0.4 of them, then the rest");
+        assertEquals(List.of(1, 1), three.splitAfter(10, 8));
+        assertEquals(8, three.longestFirstStage(10), "a generation for each later stage");
+        assertFalse(ZoomSchedule.SINGLE.extendingFirstStage().extendsFirstStage(), "one stage has nothing to extend");
+        assertNotEquals(ZoomSchedule.of(0.72, 0.28), ZoomSchedule.DEFAULT);
+        assertEquals("0.72/0.28 extending stage 1", ZoomSchedule.DEFAULT.toString());
     }
 
     @Test
