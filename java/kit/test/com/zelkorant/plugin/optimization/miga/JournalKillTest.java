@@ -36,33 +36,81 @@ class JournalKillTest {
         return JournalChild.line(Runs.small(Runs::shiftedSphere).run());
     }
 
+    /**
+     * A window of 0 commits every generation before the library sees it: the processes together
+     * evaluate at most the one generation in flight twice. With a window, a kill loses the
+     * generations that the writer had not yet committed as well (the cheap objective here never
+     * fills the window, so that is anything up to the whole run), never a committed one.
+     */
     @ParameterizedTest(name = "{0}")
     @CsvSource(delimiter = ';', value = {
-        "during an evaluation; 1; evaluating 6",
-        "right after a commit; 1; committed 6",
-        "during the replay of a resumed run; 1; committed 9, replaying 4",
-        "mid-way with a parallel objective; 4; evaluating 8",
+        "during an evaluation; 1; 0; evaluating 6",
+        "right after a commit; 1; 0; committed 6",
+        "during the replay of a resumed run; 1; 0; committed 9, replaying 4",
+        "mid-way with a parallel objective; 4; 0; evaluating 8",
+        "inside the window, during an evaluation; 1; 1000; evaluating 6",
+        "inside the window, after a generation; 4; 1000; committed 6",
+        "inside the window, twice, the second time during the replay; 1; 1000; committed 9, replaying 4",
+        "while the writer thread writes and commits; 1; 1000; busy 3, busy 7, busy 11",
     })
-    void aKilledRunResumesAsIfNeverInterrupted(String name, int parallelism, String kills) throws Exception {
+    void aKilledRunResumesAsIfNeverInterrupted(String name, int parallelism, int windowMillis, String kills)
+            throws Exception {
         Path journal = dir.resolve("runs.db");
         Path calls = dir.resolve("calls");
         for (String kill : kills.split(",\\s*")) {
             String[] point = kill.split(" ");
-            Process child = start(journal, calls, parallelism, point[0], point[1], "child");
+            Process child = start(journal, calls, parallelism, point[0], point[1], "child", windowMillis, 0);
             awaitLine(child, "KILL ME");
             killHard(child);
         }
-        List<String> lines = finish(start(journal, calls, parallelism, "none", "0", "child"));
+        List<String> lines = finish(start(journal, calls, parallelism, "none", "0", "child", windowMillis, 0));
         assertEquals(reference(), lines.get(lines.size() - 1), "the resumed run's result and CSV");
         long counted = Files.size(calls);
-        assertTrue(counted >= DESIGNS * GENERATIONS && counted <= DESIGNS * (GENERATIONS + 1),
-                "objective calls of all the processes: " + counted);
+        int killCount = kills.split(",").length;
+        long most = windowMillis == 0 ? DESIGNS * (GENERATIONS + 1) : DESIGNS * (GENERATIONS + (long) killCount * GENERATIONS);
+        assertTrue(counted >= DESIGNS * GENERATIONS && counted <= most, "objective calls of all the processes: " + counted);
         // The last process evaluated what the journal did not hold, and its result says so.
         String[] summary = lines.get(lines.size() - 2).split(" ");
         int replayed = Integer.parseInt(summary[3]);
-        assertTrue(replayed > 0 && replayed < GENERATIONS, "generations replayed: " + replayed);
+        assertTrue(replayed >= 0 && replayed < GENERATIONS, "generations replayed: " + replayed);
+        if (windowMillis == 0) assertTrue(replayed > 0, "generations replayed: " + replayed);
         assertEquals((long) (GENERATIONS - replayed) * DESIGNS, Long.parseLong(summary[1]));
         JournalFiles.assertIntact(journal, 1, GENERATIONS);
+    }
+
+    /**
+     * While another connection holds the file's write lock, the writer cannot write: the run
+     * goes on until the queue is full and then waits, and a kill then loses what it held.
+     */
+    @Test
+    void aRunWaitsOnAFullQueueAndAKillThereLosesNothingCommitted() throws Exception {
+        Path journal = dir.resolve("full.db");
+        Path calls = dir.resolve("calls");
+        int generations = 40;
+        // A first process records five generations, committed one by one.
+        Process first = start(journal, calls, 1, "committed", "5", "child", 0, generations);
+        awaitLine(first, "KILL ME");
+        killHard(first);
+        Process child;
+        BufferedReader out;
+        try (java.sql.Connection lock = JournalFiles.connect(journal)) {
+            JournalFiles.execute(lock, "BEGIN IMMEDIATE");
+            child = start(journal, calls, 1, "none", "0", "child", 1000, generations);
+            out = new BufferedReader(new InputStreamReader(child.getInputStream(), StandardCharsets.UTF_8));
+            // Generation 6 is the writer's, blocked on the lock; the queue then takes 7 to 22.
+            int last = 5 + 1 + com.zelkorant.plugin.optimization.miga.journal.WriteBehindJournal.QUEUE_CAPACITY;
+            for (String line = out.readLine(); !line.equals("generation " + last); line = out.readLine())
+                assertFalse(line == null, "the child ended");
+            Thread.sleep(1000);
+            assertFalse(out.ready(), "the run went on past a full queue");
+            killHard(child);
+            JournalFiles.execute(lock, "ROLLBACK");
+        }
+        List<String> lines = finish(start(journal, calls, 1, "none", "0", "child", 1000, generations));
+        assertEquals(JournalChild.line(Runs.small(Runs::shiftedSphere).generations(generations).run()),
+                lines.get(lines.size() - 1));
+        assertEquals("calls " + (generations - 5) * DESIGNS + " journal 5", lines.get(lines.size() - 2));
+        JournalFiles.assertIntact(journal, 1, generations);
     }
 
     @Test
@@ -124,12 +172,17 @@ class JournalKillTest {
 
     private Process start(Path journal, Path calls, int parallelism, String point, String at, String label)
             throws Exception {
+        return start(journal, calls, parallelism, point, at, label, 0, 0);
+    }
+
+    private Process start(Path journal, Path calls, int parallelism, String point, String at, String label,
+            int windowMillis, int generations) throws Exception {
         List<String> command = new ArrayList<>(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
                 "-Xcheck:jni", "-Djava.library.path=" + System.getProperty("java.library.path"), "-cp",
                 location(JournalChild.class) + File.pathSeparator + location(Optimizer.class) + File.pathSeparator
                         + location(Class.forName("org.sqlite.JDBC")),
                 JournalChild.class.getName(), journal.toString(), calls.toString(), Integer.toString(parallelism), point,
-                at, label));
+                at, label, Integer.toString(windowMillis), Integer.toString(generations)));
         return new ProcessBuilder(command).redirectError(dir.resolve("child-" + label + ".err").toFile()).start();
     }
 
