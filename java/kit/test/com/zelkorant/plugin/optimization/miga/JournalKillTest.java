@@ -113,6 +113,40 @@ class JournalKillTest {
         JournalFiles.assertIntact(journal, 1, generations);
     }
 
+    /**
+     * A writer that cannot write (the disk full, as a file-size limit makes it) ends the run with
+     * its error named, also when that is the last commit, at the end of the run; what it had
+     * committed stays, and a run without the limit resumes from it. With a window of 0 the run
+     * stops at the generation that could not be committed.
+     */
+    @ParameterizedTest(name = "window {0} ms")
+    @CsvSource({"0", "1000"})
+    void aWriterThatCannotWriteEndsTheRunWithTheErrorNamed(int windowMillis) throws Exception {
+        Path journal = dir.resolve("full-disk.db");
+        Path calls = dir.resolve("calls");
+        int generations = 40;
+        List<String> command = new ArrayList<>(List.of("bash", "-c", "ulimit -f 96 && exec \"$@\"", "bash"));
+        command.addAll(childCommand(journal, calls, 1, "none", "0", "child", windowMillis, generations));
+        Process child = new ProcessBuilder(command).redirectError(dir.resolve("limited.err").toFile()).start();
+        String out = new String(child.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertTrue(child.waitFor(60, TimeUnit.SECONDS));
+        String errors = Files.readString(dir.resolve("limited.err"));
+        Files.delete(dir.resolve("limited.err"));
+        assertEquals(1, child.exitValue(), out + errors);
+        assertTrue(errors.contains("journal " + journal) && errors.contains("could not be recorded")
+                && (errors.contains("SQLITE_FULL") || errors.contains("SQLITE_IOERR")), errors);
+        int printed = (int) out.lines().filter(l -> l.startsWith("generation ")).count();
+        List<String> lines = finish(start(journal, calls, 1, "none", "0", "child", 0, generations));
+        assertEquals(JournalChild.line(Runs.small(Runs::shiftedSphere).generations(generations).run()),
+                lines.get(lines.size() - 1));
+        String[] summary = lines.get(lines.size() - 2).split(" ");
+        int replayed = Integer.parseInt(summary[3]);
+        if (windowMillis == 0) assertEquals(printed, replayed, "generations that the limited run went through");
+        else assertTrue(replayed <= printed, "replayed " + replayed + " of " + printed);
+        assertEquals((long) (generations - replayed) * DESIGNS, Long.parseLong(summary[1]));
+        JournalFiles.assertIntact(journal, 1, generations);
+    }
+
     @Test
     void twoProcessesShareAFileAndOnlyOneRunsAKey() throws Exception {
         Path journal = dir.resolve("shared.db");
@@ -177,13 +211,19 @@ class JournalKillTest {
 
     private Process start(Path journal, Path calls, int parallelism, String point, String at, String label,
             int windowMillis, int generations) throws Exception {
+        return new ProcessBuilder(childCommand(journal, calls, parallelism, point, at, label, windowMillis, generations))
+                .redirectError(dir.resolve("child-" + label + ".err").toFile()).start();
+    }
+
+    private static List<String> childCommand(Path journal, Path calls, int parallelism, String point, String at,
+            String label, int windowMillis, int generations) throws Exception {
         List<String> command = new ArrayList<>(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
-                "-Xcheck:jni", "-Djava.library.path=" + System.getProperty("java.library.path"), "-cp",
+                "-Xcheck:jni", "-XX:-UsePerfData", "-Djava.library.path=" + System.getProperty("java.library.path"), "-cp",
                 location(JournalChild.class) + File.pathSeparator + location(Optimizer.class) + File.pathSeparator
                         + location(Class.forName("org.sqlite.JDBC")),
                 JournalChild.class.getName(), journal.toString(), calls.toString(), Integer.toString(parallelism), point,
                 at, label, Integer.toString(windowMillis), Integer.toString(generations)));
-        return new ProcessBuilder(command).redirectError(dir.resolve("child-" + label + ".err").toFile()).start();
+        return command;
     }
 
     private static String location(Class<?> type) throws Exception {
