@@ -185,6 +185,29 @@ class JournalTest {
         assertEquals(java.util.List.of(11, 12, 13, 14, 15), seen);
     }
 
+    /** A journal that the version before the writer thread wrote, of a run it recorded in part, resumes. */
+    @Test
+    void aJournalOfAnEarlierVersionOpensAndResumes() throws Exception {
+        Path file = dir.resolve("old.db");
+        try (var fixture = JournalTest.class.getResourceAsStream("old-journal.db")) {
+            Files.copy(fixture, file);
+        }
+        AtomicLong calls = new AtomicLong();
+        Result resumed = old(x -> {
+            calls.incrementAndGet();
+            return Runs.shiftedSphere(x);
+        }).journal(file, "old").run();
+        assertEquals(JournalChild.line(old(Runs::shiftedSphere).run()), JournalChild.line(resumed));
+        assertEquals(3, resumed.journalGenerations());
+        assertEquals(3 * 20, calls.get(), "only the generations that the old journal lacked were evaluated");
+        JournalFiles.assertIntact(file, 1, 6);
+    }
+
+    /** The run of the old journal: 2 islands of 10, 6 generations. */
+    private static Optimizer.Builder old(DesignObjective objective) {
+        return Runs.small(objective).islands(2).populationSize(10).generations(6);
+    }
+
     private static void overwrite(Path file, long offset, byte[] bytes) throws Exception {
         try (RandomAccessFile f = new RandomAccessFile(file.toFile(), "rw")) {
             f.seek(offset);
