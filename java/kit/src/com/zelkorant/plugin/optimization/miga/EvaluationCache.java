@@ -97,11 +97,6 @@ final class EvaluationCache {
         return values;
     }
 
-    /** Distinct designs known or pending. */
-    int size() {
-        return entries;
-    }
-
     private int hash(double[] designs, int design) {
         long h = 0x9E3779B97F4A7C15L;
         int at = design * variableCount;
