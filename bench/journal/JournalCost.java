@@ -29,7 +29,8 @@ import java.util.function.Supplier;
  * and then the evaluations that the cache saves on W and three of the command line's functions.
  * Each pair prints the ratio of every round, its median and its range.
  *
- * <p>Usage: JournalCost DIRECTORY [rounds=7] [slow-generations=30]. DIRECTORY must be on the
+ * <p>Usage: JournalCost DIRECTORY [rounds=7] [slow-generations=200] (the 1 ms pair runs at most
+ * 3 rounds of about 13 s a side at 200 generations). DIRECTORY must be on the
  * disk whose cost is to be measured (not a memory file system, where a sync costs nothing).
  */
 public final class JournalCost {
@@ -53,7 +54,7 @@ public final class JournalCost {
     public static void main(String[] args) throws Exception {
         Path dir = Path.of(args.length > 0 ? args[0] : ".");
         int rounds = args.length > 1 ? Integer.parseInt(args[1]) : 7;
-        int slowGenerations = args.length > 2 ? Integer.parseInt(args[2]) : 30;
+        int slowGenerations = args.length > 2 ? Integer.parseInt(args[2]) : GENERATIONS;
         Files.createDirectories(dir);
         int[] file = {0};
         Supplier<Path> freshFile = () -> {
@@ -64,6 +65,7 @@ public final class JournalCost {
         for (int warm = 0; warm < 5; warm++) {
             w(JournalCost::rastrigin).run();
             w(JournalCost::rastrigin).journal(freshFile.get()).run();
+            w(JournalCost::rastrigin).cacheEvaluations().run();
         }
 
         compare("W with the journal (window 1 s) / without", rounds,

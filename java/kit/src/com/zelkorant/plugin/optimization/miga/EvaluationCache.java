@@ -20,6 +20,7 @@ final class EvaluationCache {
     }
 
     private static final int EMPTY = -1;
+    private static final long ENTRY_BITS = 0xFFFF_FFFFL;
 
     private final int variableCount;
     /** Entry e's design bits at [e * variableCount, (e + 1) * variableCount). */
@@ -28,9 +29,8 @@ final class EvaluationCache {
     private long[] valueBits;
     private boolean[] pending;
     private int entries;
-    /** Slot -> entry, EMPTY for a free slot; the length is a power of two. */
-    private int[] slots;
-    private int[] slotHashes;
+    /** Slot -> hash << 32 | (entry + 1), 0 for a free slot; the length is a power of two. */
+    private long[] slots;
     private int mask;
 
     EvaluationCache(int variableCount) {
@@ -39,9 +39,7 @@ final class EvaluationCache {
         bits = new long[capacity * variableCount];
         valueBits = new long[capacity];
         pending = new boolean[capacity];
-        slots = new int[capacity * 2];
-        slotHashes = new int[capacity * 2];
-        Arrays.fill(slots, EMPTY);
+        slots = new long[capacity * 2];
         mask = slots.length - 1;
     }
 
@@ -111,9 +109,10 @@ final class EvaluationCache {
     /** The entry holding design {@code design}'s bits, or EMPTY. */
     private int find(double[] designs, int design, int hash) {
         for (int slot = hash & mask; ; slot = (slot + 1) & mask) {
-            int entry = slots[slot];
-            if (entry == EMPTY) return EMPTY;
-            if (slotHashes[slot] == hash && sameBits(entry, designs, design)) return entry;
+            long packed = slots[slot];
+            if (packed == 0) return EMPTY;
+            int entry = (int) (packed & ENTRY_BITS) - 1;
+            if ((int) (packed >>> 32) == hash && sameBits(entry, designs, design)) return entry;
         }
     }
 
@@ -141,9 +140,8 @@ final class EvaluationCache {
 
     private void place(int entry, int hash) {
         int slot = hash & mask;
-        while (slots[slot] != EMPTY) slot = (slot + 1) & mask;
-        slots[slot] = entry;
-        slotHashes[slot] = hash;
+        while (slots[slot] != 0) slot = (slot + 1) & mask;
+        slots[slot] = (long) hash << 32 | (entry + 1L);
     }
 
     private void growEntries() {
@@ -154,14 +152,11 @@ final class EvaluationCache {
     }
 
     private void growSlots() {
-        int[] oldSlots = slots;
-        int[] oldHashes = slotHashes;
-        slots = new int[oldSlots.length * 2];
-        slotHashes = new int[oldSlots.length * 2];
-        Arrays.fill(slots, EMPTY);
+        long[] oldSlots = slots;
+        slots = new long[oldSlots.length * 2];
         mask = slots.length - 1;
-        for (int s = 0; s < oldSlots.length; s++) {
-            if (oldSlots[s] != EMPTY) place(oldSlots[s], oldHashes[s]);
+        for (long packed : oldSlots) {
+            if (packed != 0) place((int) (packed & ENTRY_BITS) - 1, (int) (packed >>> 32));
         }
     }
 }
