@@ -17,7 +17,8 @@ import java.util.zip.CRC32;
 /**
  * One run's record in a journal file (see {@link JournalFile} for the schema): the run's row,
  * found by its key or added, locked against a second process running the same key, its
- * recorded generations answered back and each new one committed in one transaction.
+ * recorded generations answered back and each new one committed in one transaction by
+ * {@link #commit}, or several in one by the {@link WriteBehindJournal} that runs use.
  */
 public final class Journal implements RunRecord {
 

@@ -12,8 +12,9 @@ import java.util.concurrent.TimeUnit;
 /**
  * A {@link Journal} written behind the run: {@link #commit} hands the generation to a writer
  * thread through a bounded queue and returns, and the writer inserts its rows into a
- * transaction that it commits as the {@link CommitWindow} says, so that encoding, inserting and
- * syncing overlap with the next generations' evaluation. A commit that the window asks for,
+ * transaction that it commits when the {@link CommitWindow} says so, when its queue runs dry
+ * and after holding the file's write lock for two seconds, so that encoding, inserting and
+ * syncing overlap with the next generations' evaluation and other processes can write too. A commit that the window asks for,
  * and the one of {@link #close()} at the end of the run, at a stop or after a failure, are
  * waited for: the run goes on only once they are durable. A full queue makes the run wait.
  *
