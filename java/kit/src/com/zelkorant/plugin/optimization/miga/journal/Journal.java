@@ -48,7 +48,6 @@ public final class Journal implements RunRecord {
     private final int variableCount;
     private final PreparedStatement readGeneration;
     private final PreparedStatement readDesigns;
-    private final PreparedStatement readValueBits;
     private final PreparedStatement insertGeneration;
     private final PreparedStatement insertDesign;
     private boolean closed;
@@ -63,12 +62,6 @@ public final class Journal implements RunRecord {
         readGeneration = connection.prepareStatement("SELECT designs, checksum FROM generations WHERE run = ? AND number = ?");
         readDesigns = connection.prepareStatement(
                 "SELECT design, variables, value_bits FROM designs WHERE run = ? AND generation = ? ORDER BY design");
-        // The value bits of a generation in design order, with what shows that the designs are
-        // 0 to designCount - 1 (the key makes them distinct) and how many of them hold the
-        // variables of this run's design of their number.
-        readValueBits = connection.prepareStatement("SELECT count(*), min(design), max(design), group_concat(value_bits),"
-                + " total(variables = substr(?, design * ? + 1, ?)) FROM (SELECT design, variables, value_bits"
-                + " FROM designs WHERE run = ? AND generation = ? ORDER BY design)");
         insertGeneration = connection.prepareStatement(
                 "INSERT INTO generations (run, number, designs, checksum, committed) VALUES (?, ?, ?, ?, ?)");
         insertDesign = connection.prepareStatement(
@@ -172,6 +165,9 @@ public final class Journal implements RunRecord {
     @Override
     public double[] replay(int number, double[] designs) {
         if (number > recorded) return null;
+        double[] values = new double[designCount];
+        CRC32 checksum = new CRC32();
+        ByteBuffer valueBytes = ByteBuffer.allocate(Long.BYTES).order(ByteOrder.LITTLE_ENDIAN);
         try {
             readGeneration.setLong(1, run);
             readGeneration.setInt(2, number);
@@ -181,76 +177,31 @@ public final class Journal implements RunRecord {
                     throw corrupted("generation " + number + " is missing or holds the wrong number of designs");
                 expectedChecksum = row.getLong(2);
             }
-            double[] values = quickReplay(number, designs, expectedChecksum);
-            return values != null ? values : checkedReplay(number, designs, expectedChecksum);
+            readDesigns.setLong(1, run);
+            readDesigns.setInt(2, number);
+            int count = 0;
+            try (ResultSet rows = readDesigns.executeQuery()) {
+                while (rows.next()) {
+                    int design = rows.getInt(1);
+                    byte[] variables = rows.getBytes(2);
+                    long bits = rows.getLong(3);
+                    if (design != count || count >= designCount || variables == null
+                            || variables.length != variableCount * Double.BYTES)
+                        throw corrupted("design " + design + " of generation " + number + " is malformed");
+                    checkDesign(number, design, variables, designs);
+                    checksum.update(variables);
+                    checksum.update(valueBytes.clear().putLong(bits).array());
+                    values[design] = Double.longBitsToDouble(bits);
+                    count++;
+                }
+            }
+            if (count != designCount) throw corrupted("generation " + number + " holds " + count + " designs of " + designCount);
+            if (checksum.getValue() != expectedChecksum) throw corrupted("generation " + number + " fails its checksum");
+            return values;
         } catch (SQLException e) {
             throw new OptimizationException("journal " + file + ": generation " + number + " cannot be read: "
                     + e.getMessage(), e);
         }
-    }
-
-    /**
-     * The generation's values read in one row, when every recorded design holds this run's
-     * design of its number and the checksum of the designs with the recorded value bits is the
-     * recorded one. Null otherwise, and {@link #checkedReplay} then reads it row by row to say
-     * what differs.
-     */
-    private double[] quickReplay(int number, double[] designs, long expectedChecksum) throws SQLException {
-        int stride = variableCount * Double.BYTES;
-        ByteBuffer designBytes = ByteBuffer.allocate(designCount * stride).order(ByteOrder.LITTLE_ENDIAN);
-        for (int i = 0; i < designCount * variableCount; i++) designBytes.putLong(Double.doubleToRawLongBits(designs[i]));
-        readValueBits.setBytes(1, designBytes.array());
-        readValueBits.setInt(2, stride);
-        readValueBits.setInt(3, stride);
-        readValueBits.setLong(4, run);
-        readValueBits.setInt(5, number);
-        String text;
-        try (ResultSet row = readValueBits.executeQuery()) {
-            if (!row.next() || row.getInt(1) != designCount || row.getInt(2) != 0 || row.getInt(3) != designCount - 1
-                    || row.getDouble(5) != designCount)
-                return null;
-            text = row.getString(4);
-        }
-        long[] bits = ValueBitsText.parse(text, designCount);
-        if (bits == null) return null;
-        CRC32 checksum = new CRC32();
-        ByteBuffer valueBytes = ByteBuffer.allocate(Long.BYTES).order(ByteOrder.LITTLE_ENDIAN);
-        for (int i = 0; i < designCount; i++) {
-            checksum.update(designBytes.array(), i * stride, stride);
-            checksum.update(valueBytes.clear().putLong(bits[i]).array());
-        }
-        if (checksum.getValue() != expectedChecksum) return null;
-        double[] values = new double[designCount];
-        for (int i = 0; i < designCount; i++) values[i] = Double.longBitsToDouble(bits[i]);
-        return values;
-    }
-
-    /** The generation read row by row, each design checked against this run's. */
-    private double[] checkedReplay(int number, double[] designs, long expectedChecksum) throws SQLException {
-        double[] values = new double[designCount];
-        CRC32 checksum = new CRC32();
-        ByteBuffer valueBytes = ByteBuffer.allocate(Long.BYTES).order(ByteOrder.LITTLE_ENDIAN);
-        readDesigns.setLong(1, run);
-        readDesigns.setInt(2, number);
-        int count = 0;
-        try (ResultSet rows = readDesigns.executeQuery()) {
-            while (rows.next()) {
-                int design = rows.getInt(1);
-                byte[] variables = rows.getBytes(2);
-                long bits = rows.getLong(3);
-                if (design != count || count >= designCount || variables == null
-                        || variables.length != variableCount * Double.BYTES)
-                    throw corrupted("design " + design + " of generation " + number + " is malformed");
-                checkDesign(number, design, variables, designs);
-                checksum.update(variables);
-                checksum.update(valueBytes.clear().putLong(bits).array());
-                values[design] = Double.longBitsToDouble(bits);
-                count++;
-            }
-        }
-        if (count != designCount) throw corrupted("generation " + number + " holds " + count + " designs of " + designCount);
-        if (checksum.getValue() != expectedChecksum) throw corrupted("generation " + number + " fails its checksum");
-        return values;
     }
 
     @Override
