@@ -7,8 +7,9 @@ import java.util.Arrays;
  * objective is called once per distinct design: designs bitwise equal to a known one take its
  * value, and equal designs within one generation are evaluated once.
  *
- * <p>Primitives only: each known design's raw bits sit in one long array, entry after entry,
- * its value's raw bits (so that every NaN stays the NaN it was) in another, and an
+ * <p>Primitives only: each known design's raw bits sit in long arrays of {@code CHUNK} entries,
+ * entry after entry, its value's raw bits (so that every NaN stays the NaN it was) in others
+ * (chunks, so that the table grows without copying what it holds), and an
  * open-addressing table of entry numbers, with each slot's hash beside it, finds them. A
  * generation's new designs enter the table before they are evaluated, marked pending with
  * their place in the batch, so that their copies in the same generation find them.
@@ -21,13 +22,15 @@ final class EvaluationCache {
 
     private static final int EMPTY = -1;
     private static final long ENTRY_BITS = 0xFFFF_FFFFL;
+    private static final int CHUNK_SHIFT = 12;
+    private static final int CHUNK = 1 << CHUNK_SHIFT;
 
     private final int variableCount;
-    /** Entry e's design bits at [e * variableCount, (e + 1) * variableCount). */
-    private long[] bits;
+    /** Entry e's design bits in chunk e / CHUNK, at [(e % CHUNK) * variableCount, ... + variableCount). */
+    private long[][] bits = new long[16][];
     /** Entry e's value bits, or, while it is pending, its index among the generation's new designs. */
-    private long[] valueBits;
-    private boolean[] pending;
+    private long[][] valueBits = new long[16][];
+    private boolean[][] pending = new boolean[16][];
     private int entries;
     /** Slot -> hash << 32 | (entry + 1), 0 for a free slot; the length is a power of two. */
     private long[] slots;
@@ -35,11 +38,7 @@ final class EvaluationCache {
 
     EvaluationCache(int variableCount) {
         this.variableCount = variableCount;
-        int capacity = 1024;
-        bits = new long[capacity * variableCount];
-        valueBits = new long[capacity];
-        pending = new boolean[capacity];
-        slots = new long[capacity * 2];
+        slots = new long[2 * CHUNK];
         mask = slots.length - 1;
     }
 
@@ -71,10 +70,10 @@ final class EvaluationCache {
                 freshDesigns[n] = i;
                 freshEntries[n] = add(designs, i, hash, n, true);
                 source[i] = n++;
-            } else if (pending[entry]) {
-                source[i] = (int) valueBits[entry];
+            } else if (pending[entry >>> CHUNK_SHIFT][entry & (CHUNK - 1)]) {
+                source[i] = (int) valueBits[entry >>> CHUNK_SHIFT][entry & (CHUNK - 1)];
             } else {
-                values[i] = Double.longBitsToDouble(valueBits[entry]);
+                values[i] = Double.longBitsToDouble(valueBits[entry >>> CHUNK_SHIFT][entry & (CHUNK - 1)]);
                 source[i] = -1;
             }
         }
@@ -89,8 +88,8 @@ final class EvaluationCache {
         }
         for (int j = 0; j < n; j++) {
             int entry = freshEntries[j];
-            valueBits[entry] = Double.doubleToRawLongBits(freshValues[j]);
-            pending[entry] = false;
+            valueBits[entry >>> CHUNK_SHIFT][entry & (CHUNK - 1)] = Double.doubleToRawLongBits(freshValues[j]);
+            pending[entry >>> CHUNK_SHIFT][entry & (CHUNK - 1)] = false;
         }
         return values;
     }
@@ -117,22 +116,27 @@ final class EvaluationCache {
     }
 
     private boolean sameBits(int entry, double[] designs, int design) {
+        long[] chunk = bits[entry >>> CHUNK_SHIFT];
         int at = design * variableCount;
-        int known = entry * variableCount;
+        int known = (entry & (CHUNK - 1)) * variableCount;
         for (int v = 0; v < variableCount; v++) {
-            if (bits[known + v] != Double.doubleToRawLongBits(designs[at + v])) return false;
+            if (chunk[known + v] != Double.doubleToRawLongBits(designs[at + v])) return false;
         }
         return true;
     }
 
     /** Adds design {@code design} as a new entry, which the table does not hold yet; returns it. */
     private int add(double[] designs, int design, int hash, long value, boolean isPending) {
-        if (entries == valueBits.length) growEntries();
-        int entry = entries++;
+        int entry = entries;
+        int chunk = entry >>> CHUNK_SHIFT;
+        int offset = entry & (CHUNK - 1);
+        if (offset == 0) addChunk(chunk);
+        entries++;
         int at = design * variableCount;
-        for (int v = 0; v < variableCount; v++) bits[entry * variableCount + v] = Double.doubleToRawLongBits(designs[at + v]);
-        valueBits[entry] = value;
-        pending[entry] = isPending;
+        long[] chunkBits = bits[chunk];
+        for (int v = 0; v < variableCount; v++) chunkBits[offset * variableCount + v] = Double.doubleToRawLongBits(designs[at + v]);
+        valueBits[chunk][offset] = value;
+        pending[chunk][offset] = isPending;
         if (2 * entries > slots.length) growSlots();
         place(entry, hash);
         return entry;
@@ -144,11 +148,15 @@ final class EvaluationCache {
         slots[slot] = (long) hash << 32 | (entry + 1L);
     }
 
-    private void growEntries() {
-        int capacity = valueBits.length * 2;
-        bits = Arrays.copyOf(bits, capacity * variableCount);
-        valueBits = Arrays.copyOf(valueBits, capacity);
-        pending = Arrays.copyOf(pending, capacity);
+    private void addChunk(int chunk) {
+        if (chunk == bits.length) {
+            bits = Arrays.copyOf(bits, chunk * 2);
+            valueBits = Arrays.copyOf(valueBits, chunk * 2);
+            pending = Arrays.copyOf(pending, chunk * 2);
+        }
+        bits[chunk] = new long[CHUNK * variableCount];
+        valueBits[chunk] = new long[CHUNK];
+        pending[chunk] = new boolean[CHUNK];
     }
 
     private void growSlots() {
