@@ -13,7 +13,8 @@ final class CommitWindow {
     private long uncommittedNanos;
 
     CommitWindow(Duration window) {
-        this.windowNanos = window.toNanos();
+        // A window beyond what nanoseconds in a long hold (292 years) is one that never fills.
+        this.windowNanos = window.compareTo(Duration.ofNanos(Long.MAX_VALUE)) >= 0 ? Long.MAX_VALUE : window.toNanos();
     }
 
     /**
