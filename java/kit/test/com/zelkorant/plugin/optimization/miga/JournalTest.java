@@ -185,6 +185,30 @@ class JournalTest {
         assertEquals(java.util.List.of(11, 12, 13, 14, 15), seen);
     }
 
+    /**
+     * With a window that never fills, the generations reach the file only by the commit at the
+     * run's end, whatever ends it: every generation the run went through is then recorded.
+     */
+    @ParameterizedTest(name = "{0}")
+    @CsvSource({"completed, 15", "stop signal, 7", "stop rule, 5", "failed objective, 8"})
+    void theEndOfARunCommitsWhatItEvaluated(String end, int recorded) {
+        Path file = dir.resolve("end.db");
+        StopSignal signal = new StopSignal();
+        AtomicLong calls = new AtomicLong();
+        Optimizer.Builder builder = Runs.small(x -> {
+            if (end.equals("failed objective") && calls.incrementAndGet() > 8 * 80) throw new IllegalStateException("down");
+            return Runs.shiftedSphere(x);
+        }).journal(file).journalWindow(java.time.Duration.ofDays(365)).stopSignal(signal).listener(g -> {
+            if (end.equals("stop signal") && g.number() == 7) signal.stop();
+        });
+        if (end.equals("stop rule")) builder.limit(Limits.byEvaluations(5 * 80));
+        if (end.equals("failed objective")) assertThrows(OptimizationException.class, builder::run);
+        else assertEquals(recorded, builder.run().generations());
+        Optimizer optimizer = builder.build();
+        assertEquals(recorded, com.zelkorant.plugin.optimization.miga.journal.Journal.status(file, optimizer.runKey())
+                .recordedGenerations());
+    }
+
     /** A journal that the version before the writer thread wrote, of a run it recorded in part, resumes. */
     @Test
     void aJournalOfAnEarlierVersionOpensAndResumes() throws Exception {
