@@ -44,38 +44,40 @@ class JournalKillTest {
      */
     @ParameterizedTest(name = "{0}")
     @CsvSource(delimiter = ';', value = {
-        "during an evaluation; 1; 0; evaluating 6",
-        "right after a commit; 1; 0; committed 6",
-        "during the replay of a resumed run; 1; 0; committed 9, replaying 4",
-        "mid-way with a parallel objective; 4; 0; evaluating 8",
-        "inside the window, during an evaluation; 1; 1000; evaluating 6",
-        "inside the window, after a generation; 4; 1000; committed 6",
-        "inside the window, twice, the second time during the replay; 1; 1000; committed 9, replaying 4",
-        "while the writer thread writes and commits; 1; 1000; busy 3, busy 7, busy 11",
+        "during an evaluation; 1; 0; 15; evaluating 6",
+        "right after a commit; 1; 0; 15; committed 6",
+        "during the replay of a resumed run; 1; 0; 15; committed 9, replaying 4",
+        "mid-way with a parallel objective; 4; 0; 15; evaluating 8",
+        "inside the window, during an evaluation; 1; 1000; 15; evaluating 6",
+        "inside the window, after a generation; 4; 1000; 15; committed 6",
+        "inside the window, twice, the second time during the replay; 1; 1000; 15; committed 9, replaying 4",
+        // Long enough that the run and its writer are still busy when the kill lands.
+        "while the writer thread writes and commits; 1; 1000; 400; busy 3, busy 7, busy 11",
     })
-    void aKilledRunResumesAsIfNeverInterrupted(String name, int parallelism, int windowMillis, String kills)
-            throws Exception {
+    void aKilledRunResumesAsIfNeverInterrupted(String name, int parallelism, int windowMillis, int generations,
+            String kills) throws Exception {
         Path journal = dir.resolve("runs.db");
         Path calls = dir.resolve("calls");
         for (String kill : kills.split(",\\s*")) {
             String[] point = kill.split(" ");
-            Process child = start(journal, calls, parallelism, point[0], point[1], "child", windowMillis, 0);
+            Process child = start(journal, calls, parallelism, point[0], point[1], "child", windowMillis, generations);
             awaitLine(child, "KILL ME");
             killHard(child);
         }
-        List<String> lines = finish(start(journal, calls, parallelism, "none", "0", "child", windowMillis, 0));
-        assertEquals(reference(), lines.get(lines.size() - 1), "the resumed run's result and CSV");
+        List<String> lines = finish(start(journal, calls, parallelism, "none", "0", "child", windowMillis, generations));
+        assertEquals(JournalChild.line(Runs.small(Runs::shiftedSphere).generations(generations).run()),
+                lines.get(lines.size() - 1), "the resumed run's result and CSV");
         long counted = Files.size(calls);
         int killCount = kills.split(",").length;
-        long most = windowMillis == 0 ? DESIGNS * (GENERATIONS + 1) : DESIGNS * (GENERATIONS + (long) killCount * GENERATIONS);
-        assertTrue(counted >= DESIGNS * GENERATIONS && counted <= most, "objective calls of all the processes: " + counted);
+        long most = windowMillis == 0 ? DESIGNS * (generations + 1) : DESIGNS * (generations + (long) killCount * generations);
+        assertTrue(counted >= DESIGNS * generations && counted <= most, "objective calls of all the processes: " + counted);
         // The last process evaluated what the journal did not hold, and its result says so.
         String[] summary = lines.get(lines.size() - 2).split(" ");
         int replayed = Integer.parseInt(summary[3]);
-        assertTrue(replayed >= 0 && replayed < GENERATIONS, "generations replayed: " + replayed);
+        assertTrue(replayed >= 0 && replayed < generations, "generations replayed: " + replayed);
         if (windowMillis == 0) assertTrue(replayed > 0, "generations replayed: " + replayed);
-        assertEquals((long) (GENERATIONS - replayed) * DESIGNS, Long.parseLong(summary[1]));
-        JournalFiles.assertIntact(journal, 1, GENERATIONS);
+        assertEquals((long) (generations - replayed) * DESIGNS, Long.parseLong(summary[1]));
+        JournalFiles.assertIntact(journal, 1, generations);
     }
 
     /**

@@ -57,7 +57,7 @@ public final class WriteBehindJournal implements RunRecord {
         this.window = new CommitWindow(window);
         this.durableThrough = journal.recordedGenerations();
         this.queuedThrough = durableThrough;
-        writer = new Thread(this::write, "ozv-miga-journal-writer");
+        writer = new Thread(this::writeUntilEnd, "ozv-miga-journal-writer");
         writer.setDaemon(true);
         writer.start();
         shutdownHook = new Thread(this::flushAtShutdown, "ozv-miga-journal-shutdown");
@@ -190,6 +190,20 @@ public final class WriteBehindJournal implements RunRecord {
         }
         if (interrupted) Thread.currentThread().interrupt();
         throwFailure();
+    }
+
+    /** The writer thread's body: what ends it other than END (an error of the JVM) fails the journal. */
+    private void writeUntilEnd() {
+        try {
+            write();
+        } catch (Throwable t) {
+            synchronized (state) {
+                if (failure == null)
+                    failure = new OptimizationException("journal " + journal.file() + ": its writer thread failed: " + t, t);
+                state.notifyAll();
+            }
+            throw t;
+        }
     }
 
     /**
