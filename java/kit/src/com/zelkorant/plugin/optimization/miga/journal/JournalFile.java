@@ -42,8 +42,6 @@ final class JournalFile {
     /** How long a process waits for another one's commit before it gives up. */
     private static final int BUSY_TIMEOUT_MS = 60_000;
     private static final int SQLITE_NOTADB = 26;
-    /** The page cache of a connection, in KiB. */
-    private static final int CACHE_KIB = 32 * 1024;
 
     private static final String[] SCHEMA = {
         "CREATE TABLE runs (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, label TEXT, goal TEXT NOT NULL,"
@@ -93,8 +91,6 @@ final class JournalFile {
             check(file, connection);
             walMode(file, connection);
             execute(connection, "PRAGMA synchronous = " + synchronous());
-            // Room for the pages of many generations between two commits (the default is 2 MB).
-            execute(connection, "PRAGMA cache_size = -" + CACHE_KIB);
             return connection;
         } catch (SQLException e) {
             close(connection);
