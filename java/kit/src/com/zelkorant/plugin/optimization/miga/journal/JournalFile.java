@@ -25,10 +25,11 @@ import java.util.Properties;
  * the raw bits of its objective value (NaN and infinities exact); {@code value} repeats it as a
  * REAL for queries (NULL for NaN). {@code checksum} is the CRC-32 of a generation's designs and
  * value bits. {@code stages} says which generations each stage of a run holds: a stage's row is
- * written as the stage begins, with the generations planned for it, and when the next stage
- * begins its generations become the ones it ran (a single-stage run has one stage). A file made
- * before the table gets it when a run next begins a stage; runs that have not run since have no
- * rows there, and ran in one stage.
+ * written with the first generation committed after the stage began (or as the run ends), with
+ * the generations planned for it, and when the next stage's row is written its generations
+ * become the ones it ran (a single-stage run has one stage). A file made before the table gets
+ * it when a run in it next writes a stage's row; runs that have not run since have no rows
+ * there, and ran in one stage.
  */
 final class JournalFile {
     /** "OZVJ": marks the SQLite file as a run journal. */
