@@ -83,6 +83,7 @@ class JournalTest {
         "corrupted value; is corrupted: run 1: generation 4 fails its checksum",
         "recorded designs differ; does not match this run: design 5 of generation 3 has variable 0",
         "short designs; is corrupted: run 1: the designs of generation 2 are malformed: 8 bytes of variables",
+        "short values; is corrupted: run 1: the values of generation 5 are malformed: not an array of 80 integers",
         "missing designs; is corrupted: run 1: the designs of generation 6 are missing",
     })
     void aBadJournalFailsBeforeAnyEvaluationAndIsNotWritten(String bad, String message) throws Exception {
@@ -105,7 +106,8 @@ class JournalTest {
             }
             case "corrupted value" -> {
                 Files.move(recordedRun("c.db"), file);
-                JournalFiles.overwriteBlob(file, "value_bits", 4, 9 * Long.BYTES, new byte[] {1});
+                JournalFiles.update(file, "UPDATE generation_designs SET value_bits = json_set(value_bits, '$[9]',"
+                        + " json_extract(value_bits, '$[9]') + 1) WHERE number = 4");
             }
             case "recorded designs differ" -> {
                 Files.move(recordedRun("d.db"), file);
@@ -114,6 +116,11 @@ class JournalTest {
             case "short designs" -> {
                 Files.move(recordedRun("s.db"), file);
                 JournalFiles.update(file, "UPDATE generation_designs SET variables = zeroblob(8) WHERE number = 2");
+            }
+            case "short values" -> {
+                Files.move(recordedRun("v5.db"), file);
+                JournalFiles.update(file, "UPDATE generation_designs SET value_bits = json_remove(value_bits, '$[79]')"
+                        + " WHERE number = 5");
             }
             case "missing designs" -> {
                 Files.move(recordedRun("m.db"), file);
@@ -267,12 +274,15 @@ class JournalTest {
     /**
      * The view {@code designs} unpacks every design of every generation: its variables, the exact
      * bits of its value, and the value as a REAL (NULL for NaN), through the driver and through
-     * the {@code sqlite3} shell alike.
+     * the {@code sqlite3} shell alike; the run replays from them bit for bit.
      */
     @Test
     void theDesignsViewHoldsEveryDesignWithItsValueExactly() throws Exception {
         Path file = dir.resolve("view.db");
-        Runs.small(x -> Double.longBitsToDouble(awkward(x))).journal(file).run();
+        Result first = Runs.small(x -> Double.longBitsToDouble(awkward(x))).journal(file).run();
+        Result again = Runs.small(x -> Double.longBitsToDouble(awkward(x))).journal(file).run();
+        assertEquals(Runs.fingerprint(first), Runs.fingerprint(again));
+        assertEquals(0, again.objectiveCalls());
         java.util.Set<Long> seen = new java.util.HashSet<>();
         try (var c = JournalFiles.connect(file);
                 var s = c.prepareStatement("SELECT variables, value_bits, value FROM designs");

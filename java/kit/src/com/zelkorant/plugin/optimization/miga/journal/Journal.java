@@ -177,26 +177,30 @@ public final class Journal implements RunRecord {
             readDesigns.setLong(1, run);
             readDesigns.setInt(2, number);
             byte[] variables;
-            byte[] valueBits;
+            String valueText;
             try (ResultSet row = readDesigns.executeQuery()) {
                 if (!row.next()) throw corrupted("the designs of generation " + number + " are missing");
                 variables = row.getBytes(1);
-                valueBits = row.getBytes(2);
+                valueText = row.getString(2);
             }
             int designBytes = variableCount * Double.BYTES;
-            if (variables == null || valueBits == null || variables.length != designCount * designBytes
-                    || valueBits.length != designCount * Long.BYTES)
-                throw corrupted("the designs of generation " + number + " are malformed: " + length(variables)
-                        + " bytes of variables and " + length(valueBits) + " of values for " + designCount + " designs");
+            if (variables == null || variables.length != designCount * designBytes)
+                throw corrupted("the designs of generation " + number + " are malformed: "
+                        + (variables == null ? "no" : Integer.toString(variables.length)) + " bytes of variables for "
+                        + designCount + " designs");
+            long[] bits = new long[designCount];
+            if (!ValueBitsText.read(valueText, bits))
+                throw corrupted("the values of generation " + number + " are malformed: not an array of " + designCount
+                        + " integers");
             ByteBuffer recordedDesigns = ByteBuffer.wrap(variables).order(ByteOrder.LITTLE_ENDIAN);
-            ByteBuffer recordedValues = ByteBuffer.wrap(valueBits).order(ByteOrder.LITTLE_ENDIAN);
+            ByteBuffer valueBytes = ByteBuffer.allocate(Long.BYTES).order(ByteOrder.LITTLE_ENDIAN);
             CRC32 checksum = new CRC32();
             double[] values = new double[designCount];
             for (int design = 0; design < designCount; design++) {
                 checkDesign(number, design, recordedDesigns, designs);
                 checksum.update(variables, design * designBytes, designBytes);
-                checksum.update(valueBits, design * Long.BYTES, Long.BYTES);
-                values[design] = Double.longBitsToDouble(recordedValues.getLong(design * Long.BYTES));
+                checksum.update(valueBytes.clear().putLong(bits[design]).array());
+                values[design] = Double.longBitsToDouble(bits[design]);
             }
             if (checksum.getValue() != expectedChecksum) throw corrupted("generation " + number + " fails its checksum");
             return values;
@@ -204,10 +208,6 @@ public final class Journal implements RunRecord {
             throw new OptimizationException("journal " + file + ": generation " + number + " cannot be read: "
                     + e.getMessage(), e);
         }
-    }
-
-    private static String length(byte[] bytes) {
-        return bytes == null ? "no" : Integer.toString(bytes.length);
     }
 
     @Override
@@ -236,16 +236,14 @@ public final class Journal implements RunRecord {
     void insert(int number, double[] designs, double[] values) throws SQLException {
         int designBytes = variableCount * Double.BYTES;
         byte[] variables = new byte[designCount * designBytes];
-        byte[] valueBits = new byte[designCount * Long.BYTES];
         ByteBuffer variableBuffer = ByteBuffer.wrap(variables).order(ByteOrder.LITTLE_ENDIAN);
-        ByteBuffer valueBuffer = ByteBuffer.wrap(valueBits).order(ByteOrder.LITTLE_ENDIAN);
+        ByteBuffer valueBytes = ByteBuffer.allocate(Long.BYTES).order(ByteOrder.LITTLE_ENDIAN);
         CRC32 checksum = new CRC32();
         for (int i = 0; i < designCount; i++) {
             for (int v = 0; v < variableCount; v++)
                 variableBuffer.putLong(Double.doubleToRawLongBits(designs[i * variableCount + v]));
-            valueBuffer.putLong(Double.doubleToRawLongBits(values[i]));
             checksum.update(variables, i * designBytes, designBytes);
-            checksum.update(valueBits, i * Long.BYTES, Long.BYTES);
+            checksum.update(valueBytes.clear().putLong(Double.doubleToRawLongBits(values[i])).array());
         }
         insertGeneration.setLong(1, run);
         insertGeneration.setInt(2, number);
@@ -256,7 +254,7 @@ public final class Journal implements RunRecord {
         insertDesigns.setLong(1, run);
         insertDesigns.setInt(2, number);
         insertDesigns.setBytes(3, variables);
-        insertDesigns.setBytes(4, valueBits);
+        insertDesigns.setString(4, ValueBitsText.write(values));
         insertDesigns.executeUpdate();
     }
 

@@ -23,7 +23,7 @@ import java.util.Properties;
  *
  * {@code generation_designs.variables} holds the generation's designs one after the other, each
  * as its values in little-endian IEEE doubles, and {@code value_bits} the raw bits of their
- * objective values as little-endian 64-bit integers (NaN and infinities exact). The
+ * objective values as a JSON array of 64-bit integers (NaN and infinities exact). The
  * {@link DesignsView view} {@code designs} unpacks them into the rows that version 1 kept in a
  * table of that name: a design's {@code variables}, the integer {@code value_bits} and
  * {@code value}, the same as a REAL for queries (NULL for NaN). {@code checksum} is the CRC-32
@@ -50,7 +50,7 @@ final class JournalFile {
 
     /** The table of each generation's designs and values, one row per generation. */
     static final String GENERATION_DESIGNS = "CREATE TABLE generation_designs (run INTEGER NOT NULL, number INTEGER NOT NULL,"
-            + " variables BLOB NOT NULL, value_bits BLOB NOT NULL, PRIMARY KEY (run, number),"
+            + " variables BLOB NOT NULL, value_bits TEXT NOT NULL, PRIMARY KEY (run, number),"
             + " FOREIGN KEY (run, number) REFERENCES generations (run, number)) WITHOUT ROWID";
 
     private static final String[] SCHEMA = {

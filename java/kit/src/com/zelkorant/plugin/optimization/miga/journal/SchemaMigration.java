@@ -43,7 +43,7 @@ final class SchemaMigration {
                         "INSERT INTO generation_designs (run, number, variables, value_bits) VALUES (?, ?, ?, ?)");
                 ResultSet rows = read.executeQuery()) {
             ByteArrayOutputStream variables = new ByteArrayOutputStream();
-            ByteArrayOutputStream values = new ByteArrayOutputStream();
+            StringBuilder values = new StringBuilder("[");
             long run = 0;
             int generation = 0;
             boolean any = false;
@@ -58,21 +58,21 @@ final class SchemaMigration {
                 any = true;
                 byte[] design = rows.getBytes(3);
                 if (design != null) variables.writeBytes(design);
-                long bits = rows.getLong(4);
-                for (int b = 0; b < Long.BYTES; b++) values.write((int) (bits >>> (8 * b)));
+                if (values.length() > 1) values.append(',');
+                values.append(rows.getLong(4));
             }
             if (any) insert(insert, run, generation, variables, values);
         }
     }
 
     private static void insert(PreparedStatement insert, long run, int generation, ByteArrayOutputStream variables,
-            ByteArrayOutputStream values) throws SQLException {
+            StringBuilder values) throws SQLException {
         insert.setLong(1, run);
         insert.setInt(2, generation);
         insert.setBytes(3, variables.toByteArray());
-        insert.setBytes(4, values.toByteArray());
+        insert.setString(4, values.append(']').toString());
         insert.executeUpdate();
         variables.reset();
-        values.reset();
+        values.setLength(1);
     }
 }
