@@ -24,7 +24,8 @@ import java.util.function.Supplier;
  *   <li>W with the journal (default window, and a window of 0) against W without;
  *   <li>a 1 ms objective (a 1 ms sleep, then Rastrigin) on 8 threads, W's shape with fewer
  *       generations, with the journal against without;
- *   <li>the replay of a complete W run from its journal against running W;
+ *   <li>the replay of a complete W run from its journal against running W, and the journal's
+ *       part of that replay (opening, reading, checking the designs) timed apart;
  *   <li>W with the cache against W without;
  * </ul>
  *
