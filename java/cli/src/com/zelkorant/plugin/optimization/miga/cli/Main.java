@@ -16,7 +16,7 @@ public final class Main {
     public static void main(String[] args) {
         StopSignal stop = new StopSignal();
         Interruption.install(stop);
-        System.exit(execute(System.out, System.err, stop, args));
+        System.exit(Interruption.status(execute(System.out, System.err, stop, args)));
     }
 
     /** Runs the command line with the given streams and returns its exit status. */
