@@ -37,6 +37,7 @@ final class CommandObjective implements DesignObjective, ProgramTask {
     private static final long POLL_MILLIS = 20;
     private static final int SIGINT = 2;
     private static final Pattern PLACEHOLDER = Pattern.compile("\\{([A-Za-z_][A-Za-z0-9_]*)\\}");
+    private static final Pattern NUMBER = Pattern.compile("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)(e[+-]?[0-9]+)?");
 
     /** A failed evaluation: a one-line summary and the last lines of the program's standard error. */
     static final class Failure extends RuntimeException {
@@ -268,7 +269,7 @@ final class CommandObjective implements DesignObjective, ProgramTask {
             case "inf", "+inf", "infinity", "+infinity": return Double.POSITIVE_INFINITY;
             case "-inf", "-infinity": return Double.NEGATIVE_INFINITY;
             default:
-                if (!t.matches("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)(e[+-]?[0-9]+)?")) return null;
+                if (!NUMBER.matcher(t).matches()) return null;
                 return Double.parseDouble(t);
         }
     }

@@ -14,6 +14,10 @@ public final class Main {
     private Main() {}
 
     public static void main(String[] args) {
+        // vfork starts a program in about half the time of the default (posix_spawn of a helper
+        // that then executes the program): what per-design and batch mode pay per program.
+        if (System.getProperty("jdk.lang.Process.launchMechanism") == null)
+            System.setProperty("jdk.lang.Process.launchMechanism", "VFORK");
         StopSignal stop = new StopSignal();
         Interruption.install(stop);
         System.exit(Interruption.status(execute(System.out, System.err, stop, args)));

@@ -100,19 +100,33 @@ class ProgramModesTest {
                 Double.doubleToRawLongBits(Double.parseDouble(m.group(1))), m.group());
     }
 
+    /**
+     * Both formats read back as the same double: the 17 digits of %.16e in scientific
+     * notation (the same text as the formatter's), or the shortest plain decimal.
+     */
     @Test
-    void plainValuesAreTheShortestDecimalsThatReadBackAndNeverHaveAnExponent() {
-        Object[][] cases = {{0.1, "0.1"}, {4.425650415808347, "4.425650415808347"}, {1e-7, "0.0000001"},
-            {-2.5e22, "-25000000000000000000000"}, {100.0, "100"}, {-0.0, "-0"}, {1.0 / 3, "0.3333333333333333"},
-            {Double.MIN_VALUE, "0." + "0".repeat(323) + "5"}};
-        for (Object[] c : cases) assertEquals(c[1], ValueFormat.plain((double) c[0]), String.valueOf(c[0]));
+    void bothFormatsReadBackExactlyInTheirShape() {
+        Object[][] cases = {{0.1, "0.1", "1.0000000000000000e-01"},
+            {4.425650415808347, "4.425650415808347", "4.4256504158083470e+00"},
+            {1e-7, "0.0000001", "1.0000000000000000e-07"},
+            // the JDK's Double.toString writes this one with 17 digits, where 2 read back
+            {-2.5e22, "-25000000000000000000000", "-2.4999999999999998e+22"}, {100.0, "100", "1.0000000000000000e+02"},
+            {-0.0, "-0", "-0.0000000000000000e+00"}, {1.0 / 3, "0.3333333333333333", "3.3333333333333330e-01"},
+            {Double.MIN_VALUE, "0." + "0".repeat(323) + "5", "4.9000000000000000e-324"}};
+        for (Object[] c : cases) {
+            assertEquals(c[1], ValueFormat.PLAIN.text((double) c[0]), String.valueOf(c[0]));
+            assertEquals(c[2], ValueFormat.SCIENTIFIC.text((double) c[0]), String.valueOf(c[0]));
+        }
         java.util.Random random = new java.util.Random(7);
         for (int i = 0; i < 10_000; i++) {
-            double v = Double.longBitsToDouble(random.nextLong());
+            double v = i % 2 == 0 ? Double.longBitsToDouble(random.nextLong()) : (random.nextDouble() - 0.5) * 1e3;
             if (!Double.isFinite(v)) continue;
-            String text = ValueFormat.plain(v);
-            assertFalse(text.contains("e") || text.contains("E"), text);
-            assertEquals(Double.doubleToRawLongBits(v), Double.doubleToRawLongBits(Double.parseDouble(text)), text);
+            String plain = ValueFormat.PLAIN.text(v);
+            String scientific = ValueFormat.SCIENTIFIC.text(v);
+            assertFalse(plain.contains("e") || plain.contains("E"), plain);
+            assertEquals(String.format(java.util.Locale.ROOT, "%.16e", v), scientific);
+            for (String text : List.of(plain, scientific))
+                assertEquals(Double.doubleToRawLongBits(v), Double.doubleToRawLongBits(Double.parseDouble(text)), text);
         }
     }
 
