@@ -57,6 +57,18 @@ final class ProgramBatch implements BatchObjective {
                 values[from] = task.evaluate(designs.copy(from), ending), threads, 1, policy, timeLimit);
     }
 
+    /**
+     * Server mode: each thread takes a few designs at a time, sent to its copy of the program
+     * at once, about four takes per thread a generation and at most {@value #MOST_SENT} designs.
+     */
+    static ProgramBatch servers(ServerObjective servers, int threads, FailurePolicy policy, Duration timeLimit) {
+        return new ProgramBatch((c, calls, from, to, designs, values, ending) -> servers.evaluate(designs::copy, from, to,
+                values, ending, failure -> policy.recorded(failure, 1)), threads, 0, policy, timeLimit);
+    }
+
+    /** The most designs a thread sends its server at once. */
+    static final int MOST_SENT = 32;
+
     /** Calls of up to {@code size} designs of a batch command. */
     static ProgramBatch batches(BatchCommand command, int threads, int size, FailurePolicy policy, Duration timeLimit) {
         return new ProgramBatch((c, calls, from, to, designs, values, ending) -> command.evaluate(
@@ -111,9 +123,13 @@ final class ProgramBatch implements BatchObjective {
         Throwable failure;  // guarded by this
         final BooleanSupplier ending;
 
+        final int size;
+
         Generation(Designs designs) {
             this.designs = designs;
-            this.calls = (int) ((designs.count() + (long) callSize - 1) / callSize);
+            this.size = callSize > 0 ? callSize
+                    : Math.max(1, Math.min(MOST_SENT, designs.count() / Math.max(1, threads * 4)));
+            this.calls = (int) ((designs.count() + (long) size - 1) / size);
             this.values = new double[designs.count()];
             Arrays.fill(values, Double.NaN);
             this.ending = () -> halt || designs.isStopping() || overTime();
@@ -131,8 +147,8 @@ final class ProgramBatch implements BatchObjective {
             while (!ending.getAsBoolean()) {
                 int c = next.getAndIncrement();
                 if (c >= calls) return;
-                int from = c * callSize;
-                int to = Math.min(designs.count(), from + callSize);
+                int from = c * size;
+                int to = (int) Math.min(designs.count(), (long) from + size);
                 try {
                     try {
                         call.evaluate(c, calls, from, to, designs, values, ending);

@@ -86,6 +86,15 @@ final class ProgramOptions {
         return command != null ? command : batchCommand;
     }
 
+    /**
+     * What the journal's key adds for these options: nothing by default, so that the modes
+     * share their runs (their values are the same); the format when it is plain, since a
+     * program may read the two forms differently.
+     */
+    String keyText() {
+        return format == ValueFormat.PLAIN ? " format plain" : "";
+    }
+
     /** The option that gave the program's text, for messages. */
     String programOption() {
         return batchCommand != null ? "--batch-command" : "--command";
@@ -133,7 +142,6 @@ final class ProgramOptions {
             return ProgramBatch.batches(command, c.threads, batchSize == null ? Integer.MAX_VALUE : batchSize, policy,
                     c.timeLimit);
         }
-        ProgramTask task;
         if (serve) {
             // The runs of --jobs share the servers: each thread of each run has one.
             synchronized (opened) {
@@ -142,12 +150,11 @@ final class ProgramOptions {
                             new StopSignal());
                     opened.add(servers);
                 }
-                task = servers;
+                return ProgramBatch.servers(servers, c.threads, policy, c.timeLimit);
             }
-        } else {
-            task = new CommandObjective(c.commandWords(), c.variableNames(), format, c.evalTimeout, policy,
-                    new StopSignal());
         }
+        ProgramTask task = new CommandObjective(c.commandWords(), c.variableNames(), format, c.evalTimeout, policy,
+                new StopSignal());
         return ProgramBatch.perDesign(task, c.threads, policy, c.timeLimit);
     }
 

@@ -23,7 +23,8 @@ import java.util.function.BooleanSupplier;
  *
  * <p>The thread that evaluates blocks in reading the reply, with nothing in between; a watcher
  * thread shared by every server kills a program whose run is ending or whose design outlives
- * the timeout, which ends that read at once.
+ * the timeout, which ends that read at once. Several designs may be sent at once: the program
+ * answers them in order, and reads the next while the run reads its answer.
  */
 final class Server {
     /** Why an exchange ended otherwise than by a reply. */
@@ -56,24 +57,40 @@ final class Server {
     }
 
     /**
-     * Sends one line and reads one back: the reply, or null when the program closed its output
-     * (it exited, crashed, or the watcher killed it: {@code cut} then says why).
+     * Watches the exchanges that follow until {@link #unwatch}: the watcher kills the program
+     * once {@code ending} answers true, or once the deadline (System.nanoTime, or
+     * {@link #NO_DEADLINE}) has passed; the exchange then says why.
      */
-    String exchange(String line, BooleanSupplier ending, long deadline, Cut[] cut) {
+    Exchange watch(BooleanSupplier ending, long deadline) {
         Exchange exchange = new Exchange(this, ending, deadline);
         WATCHED.add(exchange);
-        watch();
+        startWatcher();
+        return exchange;
+    }
+
+    /** Ends the watch of an exchange. */
+    static void unwatch(Exchange exchange) {
+        WATCHED.remove(exchange);
+    }
+
+    /** Sends lines (each ending in a newline) and flushes; false when the program takes no more input. */
+    boolean send(CharSequence lines) {
         try {
-            input.write(line);
-            input.write('\n');
+            input.append(lines);
             input.flush();
-            return output.readLine();
+            return true;
         } catch (IOException e) {
             // A program that has ended takes no input: what it said ends up as its failure.
+            return false;
+        }
+    }
+
+    /** The next line of its output, or null when the program closed it (it ended, or the watcher killed it). */
+    String read() {
+        try {
+            return output.readLine();
+        } catch (IOException e) {
             return null;
-        } finally {
-            WATCHED.remove(exchange);
-            cut[0] = exchange.cut;
         }
     }
 
@@ -139,11 +156,12 @@ final class Server {
         }
     }
 
-    /** A line sent and its reply awaited: what the watcher looks at. */
-    private static final class Exchange {
+    /** Lines sent and their replies awaited: what the watcher looks at. */
+    static final class Exchange {
         final Server server;
         final BooleanSupplier ending;
-        final long deadline;
+        /** When the reply awaited now is due: System.nanoTime, or {@link #NO_DEADLINE}. */
+        volatile long deadline;
         volatile Cut cut = Cut.NONE;
 
         Exchange(Server server, BooleanSupplier ending, long deadline) {
@@ -159,7 +177,7 @@ final class Server {
     private static final Set<Exchange> WATCHED = ConcurrentHashMap.newKeySet();
     private static Thread watcher;  // guarded by Server.class
 
-    private static synchronized void watch() {
+    private static synchronized void startWatcher() {
         if (watcher != null) return;
         watcher = new Thread(Server::watchAll, "ozv-miga-server-watch");
         watcher.setDaemon(true);

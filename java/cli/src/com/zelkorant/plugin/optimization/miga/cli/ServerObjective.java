@@ -15,6 +15,7 @@ import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.function.BooleanSupplier;
+import java.util.function.IntFunction;
 
 /**
  * --serve: the user's program started once per evaluation thread and kept up for the whole
@@ -80,32 +81,78 @@ final class ServerObjective implements ProgramTask, DesignObjective, AutoCloseab
 
     @Override
     public double evaluate(double[] design, BooleanSupplier ending) {
-        if (ending.getAsBoolean() || closed) return Double.NaN;
-        Server server;
-        try {
-            server = take();
-        } catch (Programs.Ending e) {
-            return Double.NaN;
-        } catch (IOException e) {
-            throw new CommandObjective.Failure("cannot start " + words.get(0) + " for " + describer.describe(design)
-                    + ": " + Main.describe(e), List.of(), true);
+        double[] value = {Double.NaN};
+        evaluate(i -> design, 0, 1, value, ending, failure -> {
+            throw failure;
+        });
+        return value[0];
+    }
+
+    /** What a failed design gives: NaN, or the failure thrown to end the run. */
+    interface FailureSink {
+        double failed(CommandObjective.Failure failure);
+    }
+
+    /**
+     * Evaluates designs {@code from} to {@code to - 1} on one copy, all sent at once: the copy
+     * answers them in order while it reads the next, so that a design costs no more than a line
+     * each way. A design that fails goes to {@code sink}; the designs after it go to a fresh
+     * copy. Returns early, values left as they are, once {@code ending} answers true.
+     */
+    void evaluate(IntFunction<double[]> designs, int from, int to, double[] values, BooleanSupplier ending,
+            FailureSink sink) {
+        int next = from;
+        while (next < to) {
+            if (ending.getAsBoolean() || closed) return;
+            Server server;
+            try {
+                server = take();
+            } catch (Programs.Ending e) {
+                return;
+            } catch (IOException e) {
+                throw new CommandObjective.Failure("cannot start " + words.get(0) + " for "
+                        + describer.describe(designs.apply(next)) + ": " + Main.describe(e), List.of(), true);
+            }
+            StringBuilder lines = new StringBuilder((to - next) * 72);
+            for (int i = next; i < to; i++) lines.append(CommandObjective.line(designs.apply(i), format)).append('\n');
+            Server.Exchange exchange = server.watch(ending, deadline());
+            boolean sent = server.send(lines);
+            int failed = -1;
+            String reply = null;
+            for (int i = next; i < to && failed < 0; i++) {
+                reply = sent ? server.read() : null;
+                Double value = reply == null ? null : CommandObjective.parse(reply.strip());
+                if (value == null) {
+                    failed = i;
+                    break;
+                }
+                values[i] = value;
+                server.answered = true;
+                failedStarts.set(0);
+                exchange.deadline = deadline();
+            }
+            Server.unwatch(exchange);
+            if (exchange.cut == Server.Cut.ENDING) {
+                drop(server);
+                return;
+            }
+            if (failed < 0) {
+                give(server);
+                return;
+            }
+            values[failed] = sink.failed(failure(server, exchange.cut, reply, designs.apply(failed)));
+            next = failed + 1;
         }
-        long deadline = timeout == null ? Server.NO_DEADLINE : System.nanoTime() + timeout.toNanos();
-        Server.Cut[] cut = new Server.Cut[1];
-        String reply = server.exchange(CommandObjective.line(design, format), ending, deadline, cut);
-        if (cut[0] == Server.Cut.ENDING) {
-            drop(server);
-            return Double.NaN;
-        }
-        Double value = reply == null ? null : CommandObjective.parse(reply.strip());
-        if (value != null && cut[0] == Server.Cut.NONE) {
-            server.answered = true;
-            failedStarts.set(0);
-            give(server);
-            return value;
-        }
+    }
+
+    private long deadline() {
+        return timeout == null ? Server.NO_DEADLINE : System.nanoTime() + timeout.toNanos();
+    }
+
+    /** The failure of a copy on a design, once the copy is ended. */
+    private CommandObjective.Failure failure(Server server, Server.Cut cut, String reply, double[] design) {
         String what;
-        if (cut[0] == Server.Cut.TIMEOUT) {
+        if (cut == Server.Cut.TIMEOUT) {
             what = " ran longer than the timeout of " + OptimizeCommand.seconds(timeout) + " on "
                     + describer.describe(design) + " and was killed";
         } else if (reply != null) {
@@ -118,13 +165,11 @@ final class ServerObjective implements ProgramTask, DesignObjective, AutoCloseab
         }
         List<String> stderr = server.stderrTail();
         drop(server);
-        if (ending.getAsBoolean()) return Double.NaN;
-        String message = words.get(0) + what;
         if (!server.answered && failedStarts.incrementAndGet() >= FAILED_STARTS) {
-            throw new CommandObjective.Failure(words.get(0) + " failed " + FAILED_STARTS + " times in a row before "
+            return new CommandObjective.Failure(words.get(0) + " failed " + FAILED_STARTS + " times in a row before "
                     + "answering its first design, and the run ends; the last time it" + what, stderr, true);
         }
-        throw new CommandObjective.Failure(message, stderr);
+        return new CommandObjective.Failure(words.get(0) + what, stderr);
     }
 
     /** An idle copy, or a new one. */

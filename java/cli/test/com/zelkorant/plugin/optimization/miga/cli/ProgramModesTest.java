@@ -130,6 +130,31 @@ class ProgramModesTest {
         }
     }
 
+    /**
+     * A server that crashes on some designs, with --on-failure nan: the design it crashed on is
+     * NaN and the designs sent after it go to a fresh copy, so that the run is per-design mode's.
+     */
+    @Test
+    void aCrashedServerLeavesOnlyItsDesignNaN(@TempDir Path dir) throws Exception {
+        String crash = "case $x in -0.[6-9]*) echo crashed >&2; exit 1;; esac; echo $x";
+        List<String> texts = new ArrayList<>();
+        for (List<String> program : List.of(List.of("--command", "sh -c 'read x rest; " + crash + "'"),
+                List.of("--serve", "--command", "sh -c 'while read x rest; do " + crash + "; done'"))) {
+            Path json = dir.resolve("r.json");
+            List<String> options = new ArrayList<>(program);
+            Path csv = dir.resolve("h.csv");
+            options.addAll(List.of("--on-failure", "nan", "--format", "plain", "--threads", "2", "--generations", "6",
+                    "--json", json.toString(), "--csv", csv.toString()));
+            Cli.Outcome outcome = run(options);
+            assertEquals(0, outcome.status(), outcome::toString);
+            assertTrue(outcome.err().contains("  | crashed"), outcome::toString);
+            String text = Files.readString(json).replaceAll("\"(elapsedSeconds|threads)\": [0-9.E-]+", "");
+            texts.add(text.substring(text.indexOf("\"variables\""))
+                    + Files.readString(csv).replaceAll("(?m)^([^,]*,[^,]*),[^,]*", "$1"));
+        }
+        assertEquals(texts.get(0), texts.get(1));
+    }
+
     static Stream<Arguments> failures() {
         String restart = "sh -c 'echo cannot load the model >&2; exit 5'";
         return Stream.of(
