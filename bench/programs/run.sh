@@ -78,33 +78,42 @@ for threads in 1 4; do
         printf " evaluation; per-design mode %.0f us; ratio %.0f (per further evaluation %.0f)\n", dd, dd / whole, dd / further }'
 done
 
-echo "# 2. Batch mode: 20 generations of 500 designs (10 islands of 50) in one call each"
+echo "# 2. Batch mode: generations of 500 designs (10 islands of 50), one call each, 20 and 100 generations"
 designs=$(mktemp -d)
 trap 'rm -rf "$designs"' EXIT
 {
     echo x1,x2,x3
     for i in $(seq 500); do echo "1.2345678901234567e-01,-2.3456789012345678e-01,3.4567890123456789e-01"; done
 } > "$designs/designs.csv"
-builtin=() batch=() alone=()
+builtin=() batch=() builtin_long=() batch_long=() alone=()
+batch_options=(--islands 10 --population 50 --batch-command "$here/sum_of_squares_batch.sh {designs} {values}")
 for round in $(seq "$rounds"); do
     measure builtin "${cli[@]}" --islands 10 --population 50 --generations 20 --function sphere
-    measure batch "${cli[@]}" --islands 10 --population 50 --generations 20 \
-        --batch-command "$here/sum_of_squares_batch.sh {designs} {values}"
-    # The program's own time on a file of 500 designs, 20 times, as the command starts it.
-    start=$(date +%s.%N)
+    measure batch "${cli[@]}" "${batch_options[@]}" --generations 20
+    measure builtin_long "${cli[@]}" --islands 10 --population 50 --generations 100 --function sphere
+    measure batch_long "${cli[@]}" "${batch_options[@]}" --generations 100
+    # The program's own time on a file of 500 designs, as a shell starts it: 20 calls.
+    start=$(date +%s%N)
     for g in $(seq 20); do "$here/sum_of_squares_batch.sh" "$designs/designs.csv" "$designs/values.txt"; done
-    alone+=("$(echo "$(date +%s.%N) - $start" | bc)")
+    alone+=("$(( ($(date +%s%N) - start) / 20000 ))e-6")
 done
-echo "built-in $(median builtin) s, batch mode $(median batch) s, the program alone 20 times $(median alone) s"
-awk -v b="$(value builtin)" -v t="$(value batch)" -v a="$(value alone)" 'BEGIN {
-    printf "  overhead per generation of 500 designs beyond the program: %.2f ms\n", (t - b - a) / 20 * 1000 }'
+echo "20 generations: built-in $(median builtin) s, batch mode $(median batch) s; 100 generations: built-in" \
+    "$(median builtin_long) s, batch mode $(median batch_long) s; the program alone, a call $(median alone) s"
+awk -v b="$(value builtin)" -v t="$(value batch)" -v bl="$(value builtin_long)" -v tl="$(value batch_long)" \
+    -v a="$(value alone)" 'BEGIN {
+    printf "  overhead per generation of 500 designs beyond the program: %.2f ms over 20 generations with the", ((t - b) / 20 - a) * 1000
+    printf " start-up, %.2f ms per further generation\n", (((tl - bl) - (t - b)) / 80 - a) * 1000 }'
 
-echo "# 3. Server mode, a 1 ms objective, 2000 evaluations: 4 local threads against 4 worker ranks"
-local_times=() mpi_times=()
+echo "# 3. Server mode, a 1 ms objective, 2000 and 10000 evaluations: 4 local threads against 4 worker ranks"
+local_times=() mpi_times=() local_long=() mpi_long=()
 slow=(--serve --command "$here/sleep_1ms_server.py")
 for round in $(seq "$rounds"); do
     measure local_times "${cli[@]}" "${shape[@]}" --threads 4 "${slow[@]}"
     measure mpi_times "${mpirun[@]}" -np 5 "${cli[@]}" "${shape[@]}" --mpi "${slow[@]}"
+    measure local_long "${cli[@]}" "${long_shape[@]}" --threads 4 "${slow[@]}"
+    measure mpi_long "${mpirun[@]}" -np 5 "${cli[@]}" "${long_shape[@]}" --mpi "${slow[@]}"
 done
-echo "local 4 threads $(median local_times) s, --mpi on 4 workers $(median mpi_times) s"
-awk -v l="$(value local_times)" -v m="$(value mpi_times)" 'BEGIN { printf "  ratio %.3f\n", m / l }'
+echo "2000: local 4 threads $(median local_times) s, --mpi on 4 workers $(median mpi_times) s;" \
+    "10000: local $(median local_long) s, --mpi $(median mpi_long) s"
+awk -v l="$(value local_times)" -v m="$(value mpi_times)" -v ll="$(value local_long)" -v ml="$(value mpi_long)" \
+    'BEGIN { printf "  ratio %.3f on 2000 evaluations, %.3f on 10000\n", m / l, ml / ll }'

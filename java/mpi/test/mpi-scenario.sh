@@ -86,6 +86,14 @@ holds_journal() {
     return 1
 }
 
+# Whether process $1 runs: a zombie does not count (a killed child whose parent is gone waits for
+# an init process to reap it, and a container may have none).
+runs() {
+    local state
+    state=$(sed -n 's/^[^)]*) \([A-Z]\).*/\1/p' "/proc/$1/stat" 2> /dev/null)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
 # The rank of process $1 in its job, from the environment the launcher gave it.
 rank_of() {
     tr '\0' '\n' < "/proc/$1/environ" 2> /dev/null | sed -n 's/^OMPI_COMM_WORLD_RANK=//p'
@@ -211,9 +219,24 @@ cli-program-modes)
             [ "$(wc -l < "$work/servers")" -eq 2 ] || fail "$(wc -l < "$work/servers") servers started, not one per worker"
             sleep 1
             for pid in $(cat "$work/servers"); do
-                ! kill -0 "$pid" 2> /dev/null || fail "server $pid still runs"
+                ! runs "$pid" || fail "server $pid still runs"
             done
         fi
+    done
+    # A time limit with servers that hang after 2 s: the job ends soon after it, with the
+    # generations that completed, and no server is left.
+    hang=(--serve --command "sh -c 'echo \$\$ >> $work/hanging; s=\$(date +%s); while read l; do
+        [ \$((\$(date +%s) - s)) -ge 2 ] && sleep 987; echo 1; done'")
+    launch timeout 60 "${mpirun[@]}" -np 3 "${base[@]}" --generations 100000 --time-limit 3s --mpi "${hang[@]}"
+    [ "$status" -eq 0 ] || fail "the time-limited run's exit status under MPI is $status"
+    expect "^time limit: [1-9][0-9]* generations"
+    [ "$seconds" -le 20 ] || fail "the time-limited run took $seconds s"
+    sleep 1
+    for pid in $(cat "$work/hanging"); do
+        ! runs "$pid" || fail "hanging server $pid still runs"
+    done
+    for pid in $(pgrep -f "sleep 987"); do
+        ! runs "$pid" || fail "a hanging server's sleep is left"
     done
     expect_nothing_left
     ;;

@@ -4,6 +4,7 @@ import com.zelkorant.plugin.optimization.miga.BatchObjective;
 import com.zelkorant.plugin.optimization.miga.DesignObjective;
 import com.zelkorant.plugin.optimization.miga.StopSignal;
 import java.io.File;
+import java.time.Duration;
 import java.nio.file.Files;
 import java.util.ArrayList;
 import java.util.List;
@@ -117,28 +118,42 @@ final class ProgramOptions {
         if (why != null) throw invalid(programOption(), text, "cannot start " + words.get(0) + ": " + why);
     }
 
-    /** The objective a worker rank of an MPI job evaluates its designs with, one at a time. */
+    /**
+     * The objective a worker rank of an MPI job evaluates its designs with, one at a time. A
+     * worker hears of the run's end only between designs, so with a time limit it ends a
+     * design that runs longer than the limit and a second: by then rank 0 has ended the run
+     * (or, in the first generation, gets the failure).
+     */
     DesignObjective worker(OptimizeCommand c, StopSignal stop) {
         FailurePolicy policy = c.failurePolicy();
+        Duration timeout = c.evalTimeout;
+        if (c.timeLimit != null) {
+            Duration bound = c.timeLimit.plusSeconds(1);
+            if (timeout == null || timeout.compareTo(bound) > 0) timeout = bound;
+        }
+        return objective(c, stop, timeout, policy);
+    }
+
+    private DesignObjective objective(OptimizeCommand c, StopSignal stop, Duration timeout, FailurePolicy policy) {
         if (batchCommand != null)
-            return new BatchCommand(c.commandWords(), c.variableNames(), format, c.evalTimeout, policy,
+            return new BatchCommand(c.commandWords(), c.variableNames(), format, timeout, policy,
                     keepBatches == null ? null : keepBatches.toPath(), stop);
         if (serve) {
-            ServerObjective server = new ServerObjective(c.commandWords(), c.variableNames(), format, c.evalTimeout,
-                    policy, stop);
+            ServerObjective server = new ServerObjective(c.commandWords(), c.variableNames(), format, timeout, policy,
+                    stop);
             synchronized (opened) {
                 opened.add(server);
             }
             return server;
         }
-        return new CommandObjective(c.commandWords(), c.variableNames(), format, c.evalTimeout, policy, stop);
+        return new CommandObjective(c.commandWords(), c.variableNames(), format, timeout, policy, stop);
     }
 
     /** The objective of one local run: its generations' designs on --threads threads. */
     BatchObjective local(OptimizeCommand c) {
         FailurePolicy policy = c.failurePolicy();
         if (batchCommand != null) {
-            BatchCommand command = (BatchCommand) worker(c, new StopSignal());
+            BatchCommand command = (BatchCommand) objective(c, new StopSignal(), c.evalTimeout, policy);
             return ProgramBatch.batches(command, c.threads, batchSize == null ? Integer.MAX_VALUE : batchSize, policy,
                     c.timeLimit);
         }
