@@ -3,7 +3,6 @@ package com.zelkorant.plugin.optimization.miga.cli;
 import com.zelkorant.plugin.optimization.miga.DesignObjective;
 import com.zelkorant.plugin.optimization.miga.StopSignal;
 import java.io.IOException;
-import java.io.Writer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -187,18 +186,17 @@ final class BatchCommand implements DesignObjective {
     }
 
     private void writeDesigns(Path file, Call call, Source designs) throws IOException {
-        try (Writer out = Files.newBufferedWriter(file, StandardCharsets.US_ASCII)) {
-            out.write(String.join(",", names));
-            out.write('\n');
-            for (int i = call.from(); i < call.to(); i++) {
-                double[] design = designs.design(i);
-                for (int v = 0; v < design.length; v++) {
-                    if (v > 0) out.write(',');
-                    out.write(format.text(design[v]));
-                }
-                out.write('\n');
+        StringBuilder text = new StringBuilder((call.to() - call.from() + 1) * names.size() * 24);
+        text.append(String.join(",", names)).append('\n');
+        for (int i = call.from(); i < call.to(); i++) {
+            double[] design = designs.design(i);
+            for (int v = 0; v < design.length; v++) {
+                if (v > 0) text.append(',');
+                text.append(format.text(design[v]));
             }
+            text.append('\n');
         }
+        Files.write(file, text.toString().getBytes(StandardCharsets.US_ASCII));
     }
 
     /** The values of the call from its file: one per line, blank lines at the end aside. */
