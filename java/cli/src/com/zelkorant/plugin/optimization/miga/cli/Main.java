@@ -8,7 +8,7 @@ import picocli.CommandLine.ParameterException;
 
 /**
  * The entry point of ./run: exit status 0 on success, 2 for a bad option or value, 1 for a
- * failed run, 130 for a run that Ctrl-C cancelled.
+ * failed run, 130 for a run that Ctrl-C cancelled, 143 for one that SIGTERM cancelled.
  */
 public final class Main {
     private Main() {}

@@ -48,7 +48,7 @@ import picocli.CommandLine.Spec;
                     + "Ctrl-C quits at once.",
             "",
             "Exit status: 0 on success, 2 for a bad option or value, 1 when the run fails, 130 when Ctrl-C "
-                    + "cancelled it."})
+                    + "cancelled it, 143 when SIGTERM did."})
 public final class OptimizeCommand implements Callable<Integer> {
 
     /** The exit status of a command that Ctrl-C cancelled: 128 plus the number of SIGINT. */

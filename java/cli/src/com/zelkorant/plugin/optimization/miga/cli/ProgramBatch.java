@@ -42,6 +42,8 @@ final class ProgramBatch implements BatchObjective {
     private final FailurePolicy policy;
     private final Duration timeLimit;
     private final long start = System.nanoTime();
+    /** Whether a generation has had its values: the kit's own time limit watches the run from then on. */
+    private volatile boolean evaluatedOne;
 
     private ProgramBatch(Call call, int threads, int callSize, FailurePolicy policy, Duration timeLimit) {
         this.call = call;
@@ -109,6 +111,7 @@ final class ProgramBatch implements BatchObjective {
         }
         if (generation.failure instanceof RuntimeException runtime) throw runtime;
         if (generation.failure instanceof Error error) throw error;
+        evaluatedOne = true;
         return generation.values;
     }
 
@@ -137,7 +140,7 @@ final class ProgramBatch implements BatchObjective {
 
         /** Whether the time limit is spent in the first generation, which the kit's own check lets finish. */
         private boolean overTime() {
-            if (timeLimit == null || designs.generation() != 1) return false;
+            if (timeLimit == null || designs.generation() != 1 || evaluatedOne) return false;
             if (System.nanoTime() - start < timeLimit.toNanos()) return false;
             overTime = true;
             return true;

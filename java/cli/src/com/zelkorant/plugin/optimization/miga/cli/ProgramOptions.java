@@ -50,9 +50,10 @@ final class ProgramOptions {
     File keepBatches;
 
     @Option(names = "--format", paramLabel = "FORMAT", converter = FormatConverter.class, defaultValue = "scientific",
-            description = "How the program gets the values: scientific, 17 significant digits such as "
-                    + "4.4256504158083470e+00; or plain, the shortest decimal that reads back as the same number, "
-                    + "never with an exponent, for tools such as bc (default: ${DEFAULT-VALUE}).")
+            description = "How the program gets the values: scientific, 17 significant digits; or plain, the shortest "
+                    + "decimal that reads back as the same number, never with an exponent, for tools such as bc "
+                    + "(default: ${DEFAULT-VALUE}). The value 4.425650415808347 is%n"
+                    + "  scientific: 4.4256504158083470e+00%n  plain:      4.425650415808347")
     ValueFormat format;
 
     /** The objectives made for worker ranks and the servers of local runs: ended by {@link #close()}. */
