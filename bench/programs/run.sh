@@ -11,12 +11,12 @@
 #
 # usage: bench/programs/run.sh [ROUNDS]    (after a build; default 3 rounds)
 # PER_DESIGN_EVALUATIONS=N runs per-design mode on N evaluations instead of 2,000 (it takes
-# about 30 ms an evaluation, more on a loaded machine).
+# about 30 ms an evaluation, more on a loaded machine). OZV_CLI_JAR names another build's jar.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 here="$root/bench/programs"
 rounds=${1:-3}
-jar="$root/build/java/cli/ozv-miga-cli.jar"
+jar="${OZV_CLI_JAR:-$root/build/java/cli/ozv-miga-cli.jar}"
 cli=(java -Djava.awt.headless=true -jar "$jar" --quiet --lower -1 --upper 1 --dimensions 3)
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 mpirun=(mpirun --oversubscribe --mca btl self,tcp --mca btl_tcp_if_include lo --mca oob_tcp_if_include lo
