@@ -48,7 +48,7 @@ class ProgramModesTest {
 
     /**
      * The same function in every mode gives the same results, bit for bit, at 1 and 4 threads,
-     * with --runs, --jobs and --cache; the example servers in Python and in shell among them.
+     * with --compare, --jobs and --cache; the example servers in Python and in shell among them.
      */
     @Test
     void everyModeGivesTheResultsOfPerDesignModeAtAnyThreads(@TempDir Path dir) throws Exception {
@@ -57,8 +57,8 @@ class ProgramModesTest {
             for (String threads : List.of("1", "4")) {
                 Path json = dir.resolve(mode + threads + ".json");
                 List<String> options = new ArrayList<>(sumOfSquares(mode));
-                options.addAll(List.of("--threads", threads, "--runs", "2", "--jobs", "2", "--cache", "--json",
-                        json.toString()));
+                options.addAll(List.of("--threads", threads, "--compare", "islands=1,2", "--jobs", "2", "--cache",
+                        "--json", json.toString()));
                 Cli.Outcome outcome = run(options);
                 assertEquals(0, outcome.status(), mode + " " + threads + ": " + outcome);
                 String text = Files.readString(json).replaceAll("\"(elapsedSeconds|threads)\": [0-9.E-]+", "")
@@ -196,17 +196,23 @@ class ProgramModesTest {
         assertTrue(System.nanoTime() - start < TimeUnit.SECONDS.toNanos(20), "the run ended at once");
     }
 
-    /** With --on-failure nan a batch's unreadable lines are NaN, its other values count. */
+    /** With --on-failure nan a batch's unreadable lines are NaN, its other values count; --keep-batches keeps the files. */
     @Test
-    void inABatchOnlyTheUnreadableLinesAreRecordedAsNaN() {
+    void inABatchOnlyTheUnreadableLinesAreRecordedAsNaN(@TempDir Path dir) throws Exception {
         Cli.Outcome outcome = run(List.of("--batch-command", "sh -c 'tail -n +2 | sed 3s/.*/oops/\\;s/,.*//'",
-                "--on-failure", "nan"));
+                "--on-failure", "nan", "--keep-batches", dir.toString()));
         assertEquals(0, outcome.status(), outcome::toString);
         assertTrue(outcome.err().contains("recorded as NaN: batch 1 of 1 of generation 1 (designs 1 to 12): line 3 of "
                 + "the values, 'oops', is not a number"), outcome::toString);
         assertTrue(outcome.err().endsWith("./run: 3 evaluations of the program failed and were recorded as NaN\n"),
                 outcome::toString);
         assertTrue(outcome.out().startsWith("completed: 3 generations"), outcome::toString);
+        Path first = dir.resolve("generation-00001-batch-0001");
+        List<String> designs = Files.readAllLines(first.resolve("designs.csv"));
+        assertEquals(13, designs.size());
+        assertEquals("x1,x2", designs.get(0));
+        assertEquals("oops", Files.readAllLines(first.resolve("stdout.txt")).get(2));
+        assertTrue(Files.exists(dir.resolve("generation-00003-batch-0001").resolve("designs.csv")));
     }
 
     static Stream<Arguments> refused() {
@@ -279,7 +285,7 @@ class ProgramModesTest {
                 outcome::toString);
     }
 
-    /** With a journal, a finished run of a server or of batches is reported again without evaluating. */
+    /** With a journal, finished runs of a server or of batches are reported again without evaluating. */
     @ParameterizedTest
     @ValueSource(strings = {"serve-shell", "batch-of-5"})
     void aJournalKeepsTheRunsOfEachMode(String mode, @TempDir Path dir) throws Exception {
