@@ -61,12 +61,26 @@ final class Programs {
         }
     }
 
+    /** The launcher's path, or "" when there is none; null until looked for. */
     private static volatile String launcher;
 
-    /** The launcher's path; throws IllegalStateException when the build has none. */
+    /**
+     * The launcher's path, or null when this layout has none: beside the command line's jar,
+     * or where {@value #LAUNCHER_PROPERTY} says.
+     */
     static String launcher() {
         String found = launcher;
-        if (found != null) return found;
+        if (found == null) {
+            found = findLauncher();
+            launcher = found;
+            if (found.isEmpty())
+                System.err.println("./run: " + LAUNCHER_NAME + " is not beside the command line's jar (or -D"
+                        + LAUNCHER_PROPERTY + "): the programs it starts may outlive a JVM that is killed");
+        }
+        return found.isEmpty() ? null : found;
+    }
+
+    private static String findLauncher() {
         String property = System.getProperty(LAUNCHER_PROPERTY);
         Path path;
         if (property != null) {
@@ -76,21 +90,28 @@ final class Programs {
                 Path jar = Path.of(Programs.class.getProtectionDomain().getCodeSource().getLocation().toURI());
                 path = (Files.isDirectory(jar) ? jar : jar.getParent()).resolve(LAUNCHER_NAME);
             } catch (URISyntaxException | RuntimeException e) {
-                throw new IllegalStateException("cannot find " + LAUNCHER_NAME + " beside the command line's jar", e);
+                return "";
             }
         }
-        if (!Files.isExecutable(path))
-            throw new IllegalStateException(LAUNCHER_NAME + " is missing from " + path.getParent()
-                    + ": the command line starts every program through it (rebuild, or set -D" + LAUNCHER_PROPERTY + ")");
-        launcher = path.toString();
-        return launcher;
+        return Files.isExecutable(path) ? path.toString() : "";
     }
 
-    /** The program and its arguments as the launcher starts them, tied to this JVM's life. */
+    /** The program that starts another in a new session, the fallback without the launcher; null if none. */
+    private static final String SETSID = executable("setsid");
+
+    /**
+     * The program and its arguments as they are started: under the launcher, tied to this JVM's
+     * life; without one, in a session of their own (setsid) at least.
+     */
     static List<String> launched(List<String> argv) {
         List<String> command = new ArrayList<>(argv.size() + 2);
-        command.add(launcher());
-        command.add(Long.toString(ProcessHandle.current().pid()));
+        String path = launcher();
+        if (path != null) {
+            command.add(path);
+            command.add(Long.toString(ProcessHandle.current().pid()));
+        } else if (SETSID != null) {
+            command.add(SETSID);
+        }
         command.addAll(argv);
         return command;
     }
