@@ -71,7 +71,7 @@ final class ProgramOptions {
         if (batchCommand != null && command != null)
             throw invalid("--batch-command", batchCommand, "cannot be used with --command: a program runs one way");
         if (serve && command == null)
-            throw invalid("--serve", "", batchCommand != null ? "applies to --command, not to --batch-command"
+            throw invalid("--serve", null, batchCommand != null ? "applies to --command, not to --batch-command"
                     : "needs --command");
         if (batchCommand == null) {
             if (given("--batch-size")) throw invalid("--batch-size", batchSize, "needs --batch-command");
@@ -198,7 +198,7 @@ final class ProgramOptions {
 
     private ParameterException invalid(String option, Object value, String why) {
         return new ParameterException(commandSpec.commandLine(),
-                "Invalid value for option '" + option + "': '" + value + "' " + why);
+                "Invalid value for option '" + option + "': " + (value == null ? "" : "'" + value + "' ") + why);
     }
 
     static final class FormatConverter extends OptimizeCommand.EnumConverter<ValueFormat> {

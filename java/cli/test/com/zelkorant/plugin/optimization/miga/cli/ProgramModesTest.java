@@ -234,6 +234,7 @@ class ProgramModesTest {
                         "has the placeholder {x}; a batch command knows only {designs}"),
                 Arguments.of(List.of("--serve", "--batch-command", "sh {designs}"), "--serve",
                         "applies to --command, not to --batch-command"),
+                Arguments.of(List.of("--serve"), "--serve", "needs --command"),
                 Arguments.of(List.of("--command", "sh", "--batch-command", "sh {designs}"), "--batch-command",
                         "cannot be used with --command"),
                 Arguments.of(List.of("--command", "sh", "--batch-size", "4"), "--batch-size", "needs --batch-command"),
