@@ -5,8 +5,9 @@ import java.util.concurrent.atomic.AtomicInteger;
 
 /**
  * What a failed evaluation of the user's program does (--on-failure): end the run with its
- * failure, or give NaN and go on, saying the first few failures on standard error and counting
- * every design so recorded. A failure marked as fatal ends the run in either mode.
+ * failure, or give NaN and go on, saying the failures of the first few designs on standard
+ * error and counting every design so recorded, over every run that shares the count. A failure
+ * marked as fatal ends the run in either mode.
  */
 final class FailurePolicy {
     private static final int QUOTED_FAILURES = 3;
@@ -14,7 +15,6 @@ final class FailurePolicy {
     private final boolean failureIsNaN;
     private final PrintStream err;
     private final AtomicInteger failures;
-    private final AtomicInteger quoted = new AtomicInteger();
 
     /**
      * @param failureIsNaN whether a failed evaluation gives NaN instead of failing the run
@@ -38,13 +38,14 @@ final class FailurePolicy {
      */
     double recorded(CommandObjective.Failure failure, int designs) {
         if (!failureIsNaN || failure.fatal) throw failure;
-        failures.addAndGet(designs);
-        int n = quoted.incrementAndGet();
-        if (n <= QUOTED_FAILURES) {
+        // The designs recorded before this failure, over every run that shares the count.
+        int before = failures.getAndAdd(designs);
+        if (before < QUOTED_FAILURES) {
             synchronized (err) {
                 err.println("./run: recorded as NaN: " + failure.getMessage());
                 for (String line : failure.stderr) err.println("  | " + line);
-                if (n == QUOTED_FAILURES) err.println("./run: further failures are recorded as NaN without a message");
+                if (before + designs >= QUOTED_FAILURES)
+                    err.println("./run: further failures are recorded as NaN without a message");
             }
         }
         return Double.NaN;
