@@ -153,7 +153,7 @@ final class Run implements Designs.StopCheck {
         int[] bits = problem.bits();
         double[] lower = originalLower;
         double[] upper = originalUpper;
-        IllegalStateException noBest = null;
+        boolean noBest = false;
         int first = 1;
         for (int k = 0; k < plan.size(); k++) {
             // A stop that came due during the last generation of the stage before ends the run
@@ -180,7 +180,7 @@ final class Run implements Designs.StopCheck {
                 // number (an infinite one). After a stage's last generation nothing else
                 // throws this.
                 if (history.size() != stageEnd) throw e;
-                noBest = e;
+                noBest = true;
             }
             if (extending) {
                 int ran = history.size();
@@ -199,9 +199,10 @@ final class Run implements Designs.StopCheck {
             }
             first += generations;
         }
-        if (bestDesign == null && noBest != null)
+        if (bestDesign == null && noBest)
+            // Said once: the library's own message says the same in its terms.
             throw new IllegalStateException("no design got a value that is a number in " + settings.generations
-                    + (settings.generations == 1 ? " generation" : " generations"), noBest);
+                    + (settings.generations == 1 ? " generation" : " generations"));
     }
 
     /** Ends the run, as a stop between two generations does, when the stop flag is set or a stop is due. */
