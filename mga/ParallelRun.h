@@ -22,10 +22,12 @@ namespace ozv {
 // before the step: initial genes, selection and mutation take fixed counts; migration stays
 // on the calling thread; and the offset pass (planVariation) places each island's crossover
 // from the few numbers that decide which pairs cross. Each step is then cut into tasks, each
-// with its own place in the stream: an island's head (ranking; immigration and crossover),
-// which runs as a whole, and chunks of its individuals (selection, mutation and the designs'
-// decoding), which wait for their island's head. Any member of the team takes the next task,
-// moves its own stream to the task's place and runs it.
+// with its own place in the stream: an island's sequential parts (ranking; immigration and
+// crossover), each run as a whole, and chunks of its individuals (selection, mutation and the
+// designs' decoding), each waiting for the island's part before it. A generation without
+// migration is a single step, from ranking to mutation. Any member of the team takes the next task,
+// moves its own stream to the task's place and runs it. The calling thread works too, and a
+// step ends when its tasks are done, whether or not every helper has woken for it.
 //
 // Evaluator's evaluateGeneration is called on the constructing thread only, once per
 // generation, as on SeededHost; the helpers never call out. What a task throws (RunStopped,
@@ -54,25 +56,32 @@ public:
     int threads() const { return team.size(); }
 
 private:
-    enum class Step { initialGenes, selection, variation };
+    // What a task does. A rank or cross task runs an island's sequential part as a whole;
+    // the others are chunks of its individuals or places.
+    enum class Kind : std::uint8_t { initialGenes, rank, select, cross, mutate };
     struct Task {
+        Kind kind;
         int island;
-        int first;  // individuals or places first … last-1; a head has first == last == -1
+        int first;  // individuals or places first … last-1 of a chunk
         int last;
+        int awaits;  // the island's stage that must be reached first
         std::uint64_t position;
-        bool isHead() const { return first < 0; }
     };
     // One member's stream, on a cache line of its own: every member draws into it.
     struct alignas(64) Lane {
         SeededStream draws;
     };
 
-    void runStep(Step step);
+    std::uint64_t selection(std::uint64_t start);
+    void variation(std::uint64_t start, bool afterSelection);
+    void runStep();
     static void work(void* run, int member);
     void workOn(int member);
     void perform(const Task& task, BasicRandomSource<SeededStream>& source);
-    void addHeads();
-    void addChunks(int island, int count, int perChunk, std::uint64_t start, std::uint64_t drawsPerItem);
+    void addTask(Kind kind, int island, int awaits, std::uint64_t position);
+    // Chunks of count items from start, drawsPerItem draws each.
+    void addChunks(Kind kind, int island, int count, int perChunk, int awaits, std::uint64_t start,
+                   std::uint64_t drawsPerItem);
     void evaluate(int generation);
     void moveTo(std::uint64_t drawn) { moveLane(lanes[0], drawn); }
     void moveLane(Lane& lane, std::uint64_t drawn) const;
@@ -81,20 +90,25 @@ private:
     Evaluator* evaluator;  // not owned
     std::vector<Lane> lanes;  // lanes[0] is the calling thread's, and the engine's host
     BasicMGA<SeededStream> engine;
-    WorkerTeam team;
 
     int individualsPerChunk = 1;
     int placesPerChunk = 1;
-    bool migrating = false;
+    bool migrating = false;     // in this generation's variation
+    bool crossSwaps = false;    // a cross task first makes the selected individuals the population
     std::vector<Task> tasks;
     int taskCount = 0;
-    std::vector<VariationDraws> variation;
-    Step step = Step::initialGenes;
+    std::vector<VariationDraws> plan;  // this generation's variation, island by island
     std::uint32_t stepNumber = 0;
-    std::atomic<int> nextTask{0};
-    std::vector<std::atomic<std::uint32_t>> headDone;  // the step number once an island's head is done
+    // The step's number (high half) and its tasks not yet taken (low half): a member takes
+    // tasks[n - 1] by counting n down, so that it takes only tasks of the step it read.
+    std::atomic<std::uint64_t> claim{0};
+    std::atomic<std::uint32_t> unfinished{0};  // the step's tasks not yet done
+    // Per island, the step's tasks of that island done so far, failed ones included; a task
+    // waits for the stage its predecessors reach.
+    std::vector<std::atomic<int>> stage;
     std::atomic<bool> failed{false};
     std::exception_ptr failure;  // the first task's failure of the step
+    WorkerTeam team;             // last: its helpers end before anything they read goes
 };
 
 }  // namespace ozv

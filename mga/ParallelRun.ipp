@@ -21,7 +21,7 @@ ParallelRun<Evaluator>::ParallelRun(std::uint64_t seed, Evaluator* evaluator, st
       evaluator(evaluator),
       lanes(static_cast<std::size_t>(helpers) + 1, Lane{SeededStream(seed, stopFlag)}),
       engine(&lanes[0].draws),
-      team(helpers) {}
+      team(helpers, &ParallelRun::work, this) {}
 
 template <typename Evaluator>
 void ParallelRun<Evaluator>::setup(const RunArguments& arguments) {
@@ -33,11 +33,12 @@ void ParallelRun<Evaluator>::setup(const RunArguments& arguments) {
     individualsPerChunk = std::max(1, parallelRunDetail::drawsPerTask / length);
     placesPerChunk = std::max(1, parallelRunDetail::drawsPerTask / island.tournamentSize);
     const int population = engine.populationSize;
-    const int chunks = std::max({ceilDiv(engine.islands.front().initialIndividuals(), individualsPerChunk),
-                                 ceilDiv(population, placesPerChunk), ceilDiv(population, individualsPerChunk)});
-    tasks.resize(static_cast<std::size_t>(engine.islandCount) * static_cast<std::size_t>(1 + chunks));
-    variation.resize(static_cast<std::size_t>(engine.islandCount));
-    headDone = std::vector<std::atomic<std::uint32_t>>(static_cast<std::size_t>(engine.islandCount));
+    // The most tasks of a step: a whole generation's, or the initial genes'.
+    const int perIsland = std::max(ceilDiv(engine.islands.front().initialIndividuals(), individualsPerChunk),
+                                   2 + ceilDiv(population, placesPerChunk) + ceilDiv(population, individualsPerChunk));
+    tasks.resize(static_cast<std::size_t>(engine.islandCount) * static_cast<std::size_t>(perIsland));
+    plan.resize(static_cast<std::size_t>(engine.islandCount));
+    stage = std::vector<std::atomic<int>>(static_cast<std::size_t>(engine.islandCount));
 }
 
 // Each island's individuals draw one after another, the islands one after another, as
@@ -50,53 +51,77 @@ void ParallelRun<Evaluator>::createIslands() {
     const std::uint64_t start = position();
     taskCount = 0;
     for (int i = 0; i < engine.islandCount; ++i)
-        addChunks(i, individuals, individualsPerChunk, start + static_cast<std::uint64_t>(i) * perIsland, length);
-    runStep(Step::initialGenes);
+        addChunks(Kind::initialGenes, i, individuals, individualsPerChunk, 0,
+                  start + static_cast<std::uint64_t>(i) * perIsland, length);
+    runStep();
     moveTo(start + static_cast<std::uint64_t>(engine.islandCount) * perIsland);
 }
 
-// BasicMGA::run's generation, step by step: what it does island after island is done here by
-// the team, each island from its place in the stream; what it does for the run as a whole
-// stays on the calling thread.
+// BasicMGA::run's generation: what it does island after island is done here by the team, each
+// island from its place in the stream; what it does for the run as a whole (the best, the
+// migration) stays on the calling thread, in the same order.
 template <typename Evaluator>
 void ParallelRun<Evaluator>::run() {
-    const int population = engine.populationSize;
+    for (int generation = 1;; ++generation) {
+        evaluate(generation);
+        const bool last = generation == engine.generationCount;
+        migrating = !last && generation % engine.migrationInterval == 0;
+        taskCount = 0;
+        const std::uint64_t selected = selection(position());
+        if (last || migrating) {
+            runStep();
+            moveTo(selected);
+            for (auto& island : engine.islands) island.population.swap(island.nextPopulation);
+        } else {
+            // The variation's places follow from the stream alone, so it joins the same step.
+            variation(selected, true);
+        }
+        for (const auto& island : engine.islands) engine.keepBest(island);
+        engine.decodeBest();
+        if (last) return;
+        if (migrating) {
+            engine.migrate();
+            taskCount = 0;
+            variation(position(), false);
+        }
+    }
+}
+
+// Lays out the rank and selection tasks, the selection's draws beginning at start; returns
+// where they end.
+template <typename Evaluator>
+std::uint64_t ParallelRun<Evaluator>::selection(std::uint64_t start) {
     const std::uint64_t perPlace = engine.templateIsland.selectionDrawsPerPlace();
-    const std::uint64_t perIndividual = engine.templateIsland.mutationDrawsPerIndividual();
+    const std::uint64_t perIsland = static_cast<std::uint64_t>(engine.populationSize) * perPlace;
+    for (int i = 0; i < engine.islandCount; ++i) addTask(Kind::rank, i, 0, 0);
+    for (int i = 0; i < engine.islandCount; ++i)
+        addChunks(Kind::select, i, engine.populationSize, placesPerChunk, 1,
+                  start + static_cast<std::uint64_t>(i) * perIsland, perPlace);
+    return start + static_cast<std::uint64_t>(engine.islandCount) * perIsland;
+}
+
+// Lays out the cross and mutation tasks, their draws beginning at start, after the selection
+// tasks already laid out for this step (afterSelection) or alone; runs the step and moves
+// past its draws.
+template <typename Evaluator>
+void ParallelRun<Evaluator>::variation(std::uint64_t start, bool afterSelection) {
     const auto numberAt = [this](std::uint64_t n) {
         SplitMix64 at = origin;
         at.skip(n);
         return at.nextDouble();
     };
-    for (int generation = 1;; ++generation) {
-        evaluate(generation);
-
-        const std::uint64_t selection = position();
-        const std::uint64_t perIsland = static_cast<std::uint64_t>(population) * perPlace;
-        taskCount = 0;
-        addHeads();
-        for (int i = 0; i < engine.islandCount; ++i)
-            addChunks(i, population, placesPerChunk, selection + static_cast<std::uint64_t>(i) * perIsland, perPlace);
-        runStep(Step::selection);
-        moveTo(selection + static_cast<std::uint64_t>(engine.islandCount) * perIsland);
-        for (auto& island : engine.islands) {
-            engine.keepBest(island);
-            island.population.swap(island.nextPopulation);
-        }
-        engine.decodeBest();
-        if (generation == engine.generationCount) return;
-
-        migrating = generation % engine.migrationInterval == 0;
-        if (migrating) engine.migrate();
-        const std::uint64_t end = planVariation(engine.islands, migrating, position(), numberAt, variation.data());
-        taskCount = 0;
-        addHeads();
-        for (int i = 0; i < engine.islandCount; ++i)
-            addChunks(i, population, individualsPerChunk, variation[static_cast<std::size_t>(i)].mutationStart,
-                      perIndividual);
-        runStep(Step::variation);
-        moveTo(end);
-    }
+    const std::uint64_t end = planVariation(engine.islands, migrating, start, numberAt, plan.data());
+    const int selectChunks = afterSelection ? parallelRunDetail::ceilDiv(engine.populationSize, placesPerChunk) : 0;
+    const int crossAwaits = afterSelection ? 1 + selectChunks : 0;
+    crossSwaps = afterSelection;
+    for (int i = 0; i < engine.islandCount; ++i)
+        addTask(Kind::cross, i, crossAwaits, plan[static_cast<std::size_t>(i)].start);
+    for (int i = 0; i < engine.islandCount; ++i)
+        addChunks(Kind::mutate, i, engine.populationSize, individualsPerChunk, crossAwaits + 1,
+                  plan[static_cast<std::size_t>(i)].mutationStart,
+                  engine.templateIsland.mutationDrawsPerIndividual());
+    runStep();
+    moveTo(end);
 }
 
 // As SeededHost evaluates: the flag looked at first, and never again after the last
@@ -111,16 +136,15 @@ void ParallelRun<Evaluator>::evaluate(int generation) {
 }
 
 template <typename Evaluator>
-void ParallelRun<Evaluator>::addHeads() {
-    for (int i = 0; i < engine.islandCount; ++i)
-        tasks[static_cast<std::size_t>(taskCount++)] = {i, -1, -1, variation[static_cast<std::size_t>(i)].start};
+void ParallelRun<Evaluator>::addTask(Kind kind, int island, int awaits, std::uint64_t position) {
+    tasks[static_cast<std::size_t>(taskCount++)] = {kind, island, 0, 0, awaits, position};
 }
 
 template <typename Evaluator>
-void ParallelRun<Evaluator>::addChunks(int island, int count, int perChunk, std::uint64_t start,
-                                       std::uint64_t drawsPerItem) {
+void ParallelRun<Evaluator>::addChunks(Kind kind, int island, int count, int perChunk, int awaits,
+                                       std::uint64_t start, std::uint64_t drawsPerItem) {
     for (int first = 0; first < count; first += perChunk)
-        tasks[static_cast<std::size_t>(taskCount++)] = {island, first, std::min(first + perChunk, count),
+        tasks[static_cast<std::size_t>(taskCount++)] = {kind, island, first, std::min(first + perChunk, count), awaits,
                                                         start + static_cast<std::uint64_t>(first) * drawsPerItem};
 }
 
@@ -130,13 +154,19 @@ void ParallelRun<Evaluator>::moveLane(Lane& lane, std::uint64_t drawn) const {
     lane.draws.stream.skip(drawn);
 }
 
+// The tasks were laid out in the order they are to be taken; members take them from the end.
 template <typename Evaluator>
-void ParallelRun<Evaluator>::runStep(Step newStep) {
-    step = newStep;
+void ParallelRun<Evaluator>::runStep() {
     ++stepNumber;
-    nextTask.store(0, std::memory_order_relaxed);
+    std::reverse(tasks.begin(), tasks.begin() + taskCount);
+    for (auto& reached : stage) reached.store(0, std::memory_order_relaxed);
     failed.store(false, std::memory_order_relaxed);
-    team.run(&ParallelRun::work, this);
+    unfinished.store(static_cast<std::uint32_t>(taskCount), std::memory_order_relaxed);
+    claim.store(static_cast<std::uint64_t>(stepNumber) << 32 | static_cast<std::uint32_t>(taskCount),
+                std::memory_order_release);
+    team.wake();
+    workOn(0);
+    for (std::uint32_t left; (left = unfinished.load(std::memory_order_acquire)) != 0;) awaitChange(unfinished, left);
     if (failed.load(std::memory_order_relaxed)) {
         const std::exception_ptr thrown = failure;
         failure = nullptr;
@@ -149,21 +179,21 @@ void ParallelRun<Evaluator>::work(void* run, int member) {
     static_cast<ParallelRun*>(run)->workOn(member);
 }
 
-// Heads come before every chunk in the task list, so a chunk waits only for a head that some
-// member is already running. A head marks itself done even when it failed, so that no chunk
+// Every task is taken after those it waits for, so it waits only for tasks that members are
+// already running. A task counts as done for its island even when it failed, so that nothing
 // waits for ever; once a task has failed the others are skipped.
 template <typename Evaluator>
 void ParallelRun<Evaluator>::workOn(int member) {
     Lane& lane = lanes[static_cast<std::size_t>(member)];
     BasicRandomSource<SeededStream> source(&lane.draws);
     for (;;) {
-        const int t = nextTask.fetch_add(1, std::memory_order_relaxed);
-        if (t >= taskCount) return;
-        const Task& task = tasks[static_cast<std::size_t>(t)];
-        auto& done = headDone[static_cast<std::size_t>(task.island)];
-        if (!task.isHead() && step != Step::initialGenes)
-            for (std::uint32_t seen; (seen = done.load(std::memory_order_acquire)) != stepNumber;)
-                awaitChange(done, seen);
+        std::uint64_t taken = claim.load(std::memory_order_acquire);
+        do {
+            if (static_cast<std::uint32_t>(taken) == 0) return;
+        } while (!claim.compare_exchange_weak(taken, taken - 1, std::memory_order_acquire));
+        const Task& task = tasks[static_cast<std::uint32_t>(taken) - 1];
+        auto& reached = stage[static_cast<std::size_t>(task.island)];
+        for (int seen; (seen = reached.load(std::memory_order_acquire)) < task.awaits;) awaitChange(reached, seen);
         if (!failed.load(std::memory_order_relaxed)) {
             try {
                 moveLane(lane, task.position);
@@ -172,10 +202,9 @@ void ParallelRun<Evaluator>::workOn(int member) {
                 if (!failed.exchange(true, std::memory_order_relaxed)) failure = std::current_exception();
             }
         }
-        if (task.isHead()) {
-            done.store(stepNumber, std::memory_order_release);
-            done.notify_all();
-        }
+        reached.fetch_add(1, std::memory_order_release);
+        reached.notify_all();
+        if (unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1) unfinished.notify_all();
     }
 }
 
@@ -183,28 +212,27 @@ template <typename Evaluator>
 void ParallelRun<Evaluator>::perform(const Task& task, BasicRandomSource<SeededStream>& source) {
     auto& island = engine.islands[static_cast<std::size_t>(task.island)];
     double* designs = engine.designBuffer.data();
-    switch (step) {
-    case Step::initialGenes:
+    switch (task.kind) {
+    case Kind::initialGenes:
         island.drawInitialGenes(source, task.first, task.last);
         if (task.first < island.populationSize)
             island.writeDesigns(designs, task.first, std::min(task.last, island.populationSize));
         return;
-    case Step::selection:
-        if (task.isHead()) {
-            island.assignFitness(engine.fitnessBuffer.data());
-            island.rankAndKeepElite();
-        } else {
-            island.tournamentSelect(source, task.first, task.last);
-        }
+    case Kind::rank:
+        island.assignFitness(engine.fitnessBuffer.data());
+        island.rankAndKeepElite();
         return;
-    case Step::variation:
-        if (task.isHead()) {
-            if (migrating) island.acceptImmigrants(source);
-            if (island.crosses()) island.crossover(source);
-        } else {
-            island.mutate(source, task.first, task.last);
-            island.writeDesigns(designs, task.first, task.last);
-        }
+    case Kind::select:
+        island.tournamentSelect(source, task.first, task.last);
+        return;
+    case Kind::cross:
+        if (crossSwaps) island.population.swap(island.nextPopulation);
+        if (migrating) island.acceptImmigrants(source);
+        if (island.crosses()) island.crossover(source);
+        return;
+    case Kind::mutate:
+        island.mutate(source, task.first, task.last);
+        island.writeDesigns(designs, task.first, task.last);
         return;
     }
 }

@@ -2,7 +2,7 @@
 
 namespace ozv {
 
-WorkerTeam::WorkerTeam(int helperCount) {
+WorkerTeam::WorkerTeam(int helperCount, Work work, void* context) : work(work), context(context) {
     helpers.reserve(static_cast<std::size_t>(helperCount));
     try {
         for (int member = 1; member <= helperCount; ++member) helpers.emplace_back([this, member] { serve(member); });
@@ -16,32 +16,26 @@ WorkerTeam::~WorkerTeam() { end(); }
 
 void WorkerTeam::end() {
     if (helpers.empty()) return;
-    ending = true;
+    ending.store(true, std::memory_order_relaxed);
     round.fetch_add(1, std::memory_order_release);
     round.notify_all();
     for (auto& helper : helpers) helper.join();
     helpers.clear();
 }
 
-void WorkerTeam::run(Work newWork, void* newContext) {
-    work = newWork;
-    context = newContext;
-    if (!helpers.empty()) {
-        unfinished.store(static_cast<int>(helpers.size()), std::memory_order_relaxed);
-        round.fetch_add(1, std::memory_order_release);
-        round.notify_all();
-    }
-    work(context, 0);
-    for (int left; (left = unfinished.load(std::memory_order_acquire)) != 0;) awaitChange(unfinished, left);
+void WorkerTeam::wake() {
+    if (helpers.empty()) return;
+    round.fetch_add(1, std::memory_order_release);
+    round.notify_all();
 }
 
+// A helper that wakes late, after the round it was woken for, simply joins the work then.
 void WorkerTeam::serve(int member) {
     for (std::uint32_t seen = 0;;) {
         awaitChange(round, seen);
         seen = round.load(std::memory_order_acquire);
-        if (ending) return;
+        if (ending.load(std::memory_order_relaxed)) return;
         work(context, member);
-        if (unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1) unfinished.notify_all();
     }
 }
 

@@ -7,36 +7,36 @@
 
 namespace ozv {
 
-// The threads of one parallel run: the calling thread and helpers of the library's own, which
-// live as long as the team. run() hands one piece of work to every member at once, the caller
-// being member 0, and returns on the caller once every member has finished it. Between pieces
-// the helpers wait, spinning for a short while and then asleep, so that a run whose host
-// takes long to evaluate leaves the processors to it.
+// Helper threads of the library's own for one parallel run, living as long as the team. wake()
+// calls the team's work on every helper that is not already in it; the work finds out itself
+// what there is to do, and returns when it finds nothing. Between wakes the helpers wait,
+// spinning for a short while and then asleep, so that a run whose host takes long to evaluate
+// leaves the processors to it.
 //
-// The work is a plain function and its context, so that handing it out allocates nothing. It
-// must not throw: a run catches what its own work throws and carries it to the caller itself.
+// The work is a plain function and its context, so that waking the team allocates nothing. It
+// must not throw: the run catches what its tasks throw and carries it to the caller itself.
 class WorkerTeam {
 public:
     using Work = void (*)(void* context, int member);
 
-    explicit WorkerTeam(int helpers);
+    // Members 1 … helpers; member 0 is the thread that owns the team.
+    WorkerTeam(int helpers, Work work, void* context);
     ~WorkerTeam();
     WorkerTeam(const WorkerTeam&) = delete;
     WorkerTeam& operator=(const WorkerTeam&) = delete;
 
     int size() const { return static_cast<int>(helpers.size()) + 1; }
-    void run(Work work, void* context);
+    void wake();
 
 private:
     void serve(int member);
     void end();
 
+    Work work;
+    void* context;
     std::vector<std::thread> helpers;
-    std::atomic<std::uint32_t> round{0};  // advanced once per piece of work, and once to end
-    std::atomic<int> unfinished{0};       // helpers still on the current piece
-    Work work = nullptr;
-    void* context = nullptr;
-    bool ending = false;
+    std::atomic<std::uint32_t> round{0};  // advanced at every wake, and once to end
+    std::atomic<bool> ending{false};
 };
 
 // Waits until value no longer holds old: first by spinning for a few tens of microseconds,
