@@ -124,14 +124,18 @@ final class Run implements Designs.StopCheck {
         }
     }
 
-    /** One native call: on the library's own stream of the seed, or on the run's supplier, one upcall a draw. */
+    /**
+     * One native call: on the library's own stream of the seed, its islands on the run's island
+     * threads, or on the run's supplier, one upcall a draw.
+     */
     private double[] callLibrary(MIGA host) {
         Problem problem = settings.problem;
         if (random == null)
-            return host.executeMIGASeeded(settings.seed, stopFlag.buffer, variableCount, problem.lowerBounds(),
-                    problem.upperBounds(), problem.bits(), settings.populationSize, settings.islands,
-                    settings.crossoverRate, settings.mutationRate, settings.migrationRate, settings.migrationInterval,
-                    settings.generations, settings.eliteSize, settings.relativeTournamentSize);
+            return host.executeMIGASeededParallel(settings.seed, stopFlag.buffer, settings.islandThreads,
+                    variableCount, problem.lowerBounds(), problem.upperBounds(), problem.bits(),
+                    settings.populationSize, settings.islands, settings.crossoverRate, settings.mutationRate,
+                    settings.migrationRate, settings.migrationInterval, settings.generations, settings.eliteSize,
+                    settings.relativeTournamentSize);
         return host.executeMIGA(variableCount, problem.lowerBounds(), problem.upperBounds(), problem.bits(),
                 settings.populationSize, settings.islands, settings.crossoverRate, settings.mutationRate,
                 settings.migrationRate, settings.migrationInterval, settings.generations, settings.eliteSize,

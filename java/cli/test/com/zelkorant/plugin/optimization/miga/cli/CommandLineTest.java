@@ -40,6 +40,7 @@ class CommandLineTest {
                 Arguments.of(List.of("--compare", "islands=2", "--compare", "population=5"), "--compare", "population=5"),
                 Arguments.of(List.of("--plot-size", "100x80"), "--plot-size", "100x80"),
                 Arguments.of(List.of("--threads", "100000"), "--threads", "100000"),
+                Arguments.of(List.of("--island-threads", "0"), "--island-threads", "0"),
                 Arguments.of(List.of("--dimensions", "4000000"), "--dimensions", "4000000"),
                 // output files that cannot be written, before any evaluation
                 Arguments.of(List.of("--csv", "/nonexistent/dir/h.csv"), "--csv", "/nonexistent/dir/h.csv"),
