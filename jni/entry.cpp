@@ -187,9 +187,9 @@ RunArguments scalarArguments(jint variableCount, jint populationSize, jint islan
 }
 
 // The seeded run. With one thread it is the engine on SeededHost; with more, the calling
-// thread and helpers of the library's own, as many as the process's budget of engine threads
-// grants (see ThreadLease), which never call into the JVM: evaluateGeneration is called on the
-// calling thread. Its results do not depend on the helpers it got, none being the serial run.
+// thread and helpers of the library's own, as many at each step as the process's budget of
+// engine threads gives this run (see ThreadShare). The helpers never call into the JVM:
+// evaluateGeneration is called on the calling thread. The results do not depend on the threads.
 jdoubleArray runSeeded(JNIEnv* env, jobject host, jlong seed, jobject stopFlag, jint threads,
                        const RunArguments& arguments, jdoubleArray lowerBounds, jdoubleArray upperBounds,
                        jintArray bitsPerVariable) {
@@ -205,15 +205,13 @@ jdoubleArray runSeeded(JNIEnv* env, jobject host, jlong seed, jobject stopFlag, 
     }
     HostBridge bridge(env, host, arguments.variableCount);
     const auto streamSeed = static_cast<std::uint64_t>(seed);
-    std::optional<ThreadLease> lease;
-    if (threads > 1) lease.emplace(threads);
-    if (!lease || lease->helpers() == 0) {
+    if (threads == 1) {
         SeededHost<HostBridge> seeded(streamSeed, &bridge, stopWord, arguments.generationCount);
         return runEngine<BasicMGA<SeededHost<HostBridge>>>(env, arguments, lowerBounds, upperBounds,
                                                            bitsPerVariable, &seeded);
     }
     return runEngine<ParallelRun<HostBridge>>(env, arguments, lowerBounds, upperBounds, bitsPerVariable,
-                                              streamSeed, &bridge, stopWord, lease->helpers());
+                                              streamSeed, &bridge, stopWord, static_cast<int>(threads));
 }
 
 // Runs one native method's body and turns every way it can fail into a pending Java

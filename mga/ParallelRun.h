@@ -3,6 +3,7 @@
 #include "mga/MGA.h"
 #include "mga/RunArguments.h"
 #include "mga/SeededStream.h"
+#include "mga/ThreadBudget.h"
 #include "mga/WorkerTeam.h"
 #include "mga/variationPlan.h"
 
@@ -38,9 +39,10 @@ namespace ozv {
 template <typename Evaluator>
 class ParallelRun {
 public:
-    // helpers: threads of the library's own beside the calling thread (0 runs every task on
-    // it). stopFlag may be null.
-    ParallelRun(std::uint64_t seed, Evaluator* evaluator, std::int32_t* stopFlag, int helpers);
+    // threads: the most threads for the run, the calling thread included (1 runs every task
+    // on it); at every step it uses as many of them as its ThreadShare allows. stopFlag may
+    // be null.
+    ParallelRun(std::uint64_t seed, Evaluator* evaluator, std::int32_t* stopFlag, int threads);
     ParallelRun(const ParallelRun&) = delete;
     ParallelRun& operator=(const ParallelRun&) = delete;
 
@@ -88,6 +90,8 @@ private:
 
     SplitMix64 origin;
     Evaluator* evaluator;  // not owned
+    int threadsWanted;
+    ThreadShare share;
     std::vector<Lane> lanes;  // lanes[0] is the calling thread's, and the engine's host
     BasicMGA<SeededStream> engine;
 

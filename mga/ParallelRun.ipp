@@ -16,12 +16,13 @@ constexpr int ceilDiv(int a, int b) { return (a + b - 1) / b; }
 }  // namespace parallelRunDetail
 
 template <typename Evaluator>
-ParallelRun<Evaluator>::ParallelRun(std::uint64_t seed, Evaluator* evaluator, std::int32_t* stopFlag, int helpers)
+ParallelRun<Evaluator>::ParallelRun(std::uint64_t seed, Evaluator* evaluator, std::int32_t* stopFlag, int threads)
     : origin(seed),
       evaluator(evaluator),
-      lanes(static_cast<std::size_t>(helpers) + 1, Lane{SeededStream(seed, stopFlag)}),
+      threadsWanted(std::clamp(threads, 1, processorBudget())),
+      lanes(static_cast<std::size_t>(threadsWanted), Lane{SeededStream(seed, stopFlag)}),
       engine(&lanes[0].draws),
-      team(helpers, &ParallelRun::work, this) {}
+      team(threadsWanted - 1, &ParallelRun::work, this) {}
 
 template <typename Evaluator>
 void ParallelRun<Evaluator>::setup(const RunArguments& arguments) {
@@ -164,7 +165,7 @@ void ParallelRun<Evaluator>::runStep() {
     unfinished.store(static_cast<std::uint32_t>(taskCount), std::memory_order_relaxed);
     claim.store(static_cast<std::uint64_t>(stepNumber) << 32 | static_cast<std::uint32_t>(taskCount),
                 std::memory_order_release);
-    team.wake();
+    team.wake(share.threads(threadsWanted));
     workOn(0);
     for (std::uint32_t left; (left = unfinished.load(std::memory_order_acquire)) != 0;) awaitChange(unfinished, left);
     if (failed.load(std::memory_order_relaxed)) {

@@ -9,8 +9,8 @@
 namespace ozv {
 namespace {
 
-// Engine threads of the parallel runs under way: their callers and their helpers.
-std::atomic<int> threadsInUse{0};
+// Parallel runs under way in the process.
+std::atomic<int> runsUnderWay{0};
 
 }  // namespace
 
@@ -23,19 +23,13 @@ int processorBudget() {
     return budget;
 }
 
-ThreadLease::ThreadLease(int threads) {
-    const int wanted = std::max(0, threads - 1);
-    int inUse = threadsInUse.fetch_add(1, std::memory_order_relaxed) + 1;
-    for (;;) {
-        const int grant = std::clamp(processorBudget() - inUse, 0, wanted);
-        if (grant == 0) return;
-        if (threadsInUse.compare_exchange_weak(inUse, inUse + grant, std::memory_order_relaxed)) {
-            granted = grant;
-            return;
-        }
-    }
-}
+ThreadShare::ThreadShare() { runsUnderWay.fetch_add(1, std::memory_order_relaxed); }
 
-ThreadLease::~ThreadLease() { threadsInUse.fetch_sub(1 + granted, std::memory_order_relaxed); }
+ThreadShare::~ThreadShare() { runsUnderWay.fetch_sub(1, std::memory_order_relaxed); }
+
+int ThreadShare::threads(int wanted) const {
+    const int runs = std::max(1, runsUnderWay.load(std::memory_order_relaxed));
+    return std::clamp(processorBudget() / runs, 1, std::max(1, wanted));
+}
 
 }  // namespace ozv

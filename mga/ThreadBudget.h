@@ -3,25 +3,22 @@
 namespace ozv {
 
 // The engine threads of all parallel runs in the process, together kept to the processors the
-// process may use, so that runs started at once share the machine instead of crowding it.
-// A lease counts its caller's own thread first, then grants as many of the helpers it asks
-// for as the budget still holds (possibly none) and gives them back when it goes. A run's
-// results never depend on how many helpers it got.
-class ThreadLease {
+// process may use, so that runs at once share the machine instead of crowding it. A share is
+// held by a parallel run for its whole life; at every step the run asks how many threads it
+// may use now: its fair part of the processors among the parallel runs under way, at least its
+// own calling thread. A run's results never depend on how many threads it got.
+class ThreadShare {
 public:
-    // threads counts the caller: threads - 1 helpers are asked for.
-    explicit ThreadLease(int threads);
-    ~ThreadLease();
-    ThreadLease(const ThreadLease&) = delete;
-    ThreadLease& operator=(const ThreadLease&) = delete;
+    ThreadShare();
+    ~ThreadShare();
+    ThreadShare(const ThreadShare&) = delete;
+    ThreadShare& operator=(const ThreadShare&) = delete;
 
-    int helpers() const { return granted; }
-
-private:
-    int granted = 0;
+    // How many of wanted threads (its own included) the run may use now, at least 1.
+    int threads(int wanted) const;
 };
 
-// The processors this process may run on (at least 1): the budget of all leases together.
+// The processors this process may run on (at least 1): the budget of all shares together.
 int processorBudget();
 
 }  // namespace ozv

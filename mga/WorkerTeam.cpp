@@ -1,9 +1,12 @@
 #include "mga/WorkerTeam.h"
 
+#include <algorithm>
+
 namespace ozv {
 
-WorkerTeam::WorkerTeam(int helperCount, Work work, void* context) : work(work), context(context) {
-    helpers.reserve(static_cast<std::size_t>(helperCount));
+WorkerTeam::WorkerTeam(int helperCount, Work work, void* context)
+    : work(work), context(context), doorbells(new Doorbell[static_cast<std::size_t>(std::max(helperCount, 0))]) {
+    helpers.reserve(static_cast<std::size_t>(std::max(helperCount, 0)));
     try {
         for (int member = 1; member <= helperCount; ++member) helpers.emplace_back([this, member] { serve(member); });
     } catch (...) {
@@ -15,25 +18,29 @@ WorkerTeam::WorkerTeam(int helperCount, Work work, void* context) : work(work), 
 WorkerTeam::~WorkerTeam() { end(); }
 
 void WorkerTeam::end() {
-    if (helpers.empty()) return;
     ending.store(true, std::memory_order_relaxed);
-    round.fetch_add(1, std::memory_order_release);
-    round.notify_all();
+    for (std::size_t m = 0; m < helpers.size(); ++m) {
+        doorbells[m].rings.fetch_add(1, std::memory_order_release);
+        doorbells[m].rings.notify_one();
+    }
     for (auto& helper : helpers) helper.join();
     helpers.clear();
 }
 
-void WorkerTeam::wake() {
-    if (helpers.empty()) return;
-    round.fetch_add(1, std::memory_order_release);
-    round.notify_all();
+void WorkerTeam::wake(int members) {
+    const int woken = std::min(members - 1, static_cast<int>(helpers.size()));
+    for (int m = 0; m < woken; ++m) {
+        doorbells[m].rings.fetch_add(1, std::memory_order_release);
+        doorbells[m].rings.notify_one();
+    }
 }
 
-// A helper that wakes late, after the round it was woken for, simply joins the work then.
+// A helper that wakes late, after the wake it was called for, simply joins the work then.
 void WorkerTeam::serve(int member) {
+    auto& rings = doorbells[static_cast<std::size_t>(member - 1)].rings;
     for (std::uint32_t seen = 0;;) {
-        awaitChange(round, seen);
-        seen = round.load(std::memory_order_acquire);
+        awaitChange(rings, seen);
+        seen = rings.load(std::memory_order_acquire);
         if (ending.load(std::memory_order_relaxed)) return;
         work(context, member);
     }

@@ -2,16 +2,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
 namespace ozv {
 
-// Helper threads of the library's own for one parallel run, living as long as the team. wake()
-// calls the team's work on every helper that is not already in it; the work finds out itself
-// what there is to do, and returns when it finds nothing. Between wakes the helpers wait,
-// spinning for a short while and then asleep, so that a run whose host takes long to evaluate
-// leaves the processors to it.
+// Helper threads of the library's own for one parallel run, living as long as the team.
+// wake(n) calls the team's work on the first n - 1 helpers (member 0 being the thread that owns
+// the team), each that is not already in it; the work finds out itself what there is to do,
+// and returns when it finds nothing. Between wakes a helper waits, spinning for a short while
+// and then asleep, so that a run whose host takes long to evaluate, or a run that may use few
+// threads for now, leaves the processors to others.
 //
 // The work is a plain function and its context, so that waking the team allocates nothing. It
 // must not throw: the run catches what its tasks throw and carries it to the caller itself.
@@ -26,21 +28,26 @@ public:
     WorkerTeam& operator=(const WorkerTeam&) = delete;
 
     int size() const { return static_cast<int>(helpers.size()) + 1; }
-    void wake();
+    void wake(int members);
 
 private:
+    // What a helper waits on, on a cache line of its own: advanced at every wake, and once to end.
+    struct alignas(64) Doorbell {
+        std::atomic<std::uint32_t> rings{0};
+    };
+
     void serve(int member);
     void end();
 
     Work work;
     void* context;
+    std::unique_ptr<Doorbell[]> doorbells;  // doorbells[m - 1] is member m's
     std::vector<std::thread> helpers;
-    std::atomic<std::uint32_t> round{0};  // advanced at every wake, and once to end
     std::atomic<bool> ending{false};
 };
 
-// Waits until value no longer holds old: first by spinning for a few tens of microseconds,
-// which costs less than sleeping when the wait is short, then asleep until notified.
+// Waits until value no longer holds old: first by spinning for a few microseconds, which costs
+// less than sleeping when the wait is short, then asleep until notified.
 template <typename T>
 void awaitChange(const std::atomic<T>& value, T old);
 

@@ -15,7 +15,7 @@ inline void spinPause() {
 
 template <typename T>
 void awaitChange(const std::atomic<T>& value, T old) {
-    constexpr auto spinFor = std::chrono::microseconds(50);
+    constexpr auto spinFor = std::chrono::microseconds(20);
     const auto start = std::chrono::steady_clock::now();
     for (int spin = 1;; ++spin) {
         if (value.load(std::memory_order_acquire) != old) return;

@@ -73,7 +73,7 @@ Timing serial(const Workload& workload, const EngineArguments& arguments, bool f
 Timing parallel(const Workload& workload, const EngineArguments& arguments, bool free, int threads) {
     Objective objective{workload.variableCount, free};
     const auto start = Clock::now();
-    ozv::ParallelRun<Objective> run(seed, &objective, nullptr, threads - 1);
+    ozv::ParallelRun<Objective> run(seed, &objective, nullptr, threads);
     run.setup(arguments.arguments);
     run.createIslands();
     run.run();

@@ -172,7 +172,7 @@ TEST_P(AfterTheFirstHostCall, AParallelRunAllocatesNothingAfterItsFirstEvaluatio
     std::int32_t stopFlag = 0;
     allocations = 0;
     {
-        ozv::ParallelRun<QuietHost> run(11, &evaluator, &stopFlag, 3);
+        ozv::ParallelRun<QuietHost> run(11, &evaluator, &stopFlag, 4);
         run.setup(arguments);
         run.createIslands();
         run.run();

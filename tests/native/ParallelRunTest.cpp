@@ -73,7 +73,7 @@ Outcome serial(const Settings& settings, std::uint64_t seed) {
 Outcome parallel(const Settings& settings, std::uint64_t seed, int threads) {
     Recorder recorder;
     recorder.variableCount = settings.variableCount;
-    ozv::ParallelRun<Recorder> run(seed, &recorder, nullptr, threads - 1);
+    ozv::ParallelRun<Recorder> run(seed, &recorder, nullptr, threads);
     run.setup(settings.arguments());
     run.createIslands();
     run.run();
@@ -198,7 +198,7 @@ TEST(ParallelRun, EndsOnTheCallingThreadWithWhatStoppedIt) {
         recorder.during = [](int evaluation) {
             if (evaluation == 3) throw EvaluatorFailure{evaluation};
         };
-        ozv::ParallelRun<Recorder> run(5, &recorder, nullptr, 3);
+        ozv::ParallelRun<Recorder> run(5, &recorder, nullptr, 4);
         run.setup(settings.arguments());
         run.createIslands();
         EXPECT_THROW(run.run(), EvaluatorFailure);
@@ -212,7 +212,7 @@ TEST(ParallelRun, EndsOnTheCallingThreadWithWhatStoppedIt) {
         recorder.during = [&flag](int evaluation) {
             if (evaluation == 2) flag = 1;
         };
-        ozv::ParallelRun<Recorder> run(5, &recorder, &flag, 3);
+        ozv::ParallelRun<Recorder> run(5, &recorder, &flag, 4);
         run.setup(settings.arguments());
         run.createIslands();
         // The selection after the second evaluation is where the threads notice it.
@@ -228,7 +228,7 @@ TEST(ParallelRun, EndsOnTheCallingThreadWithWhatStoppedIt) {
         recorder.during = [&flag, &settings](int evaluation) {
             if (evaluation == settings.generationCount) flag = 1;
         };
-        ozv::ParallelRun<Recorder> run(5, &recorder, &flag, 3);
+        ozv::ParallelRun<Recorder> run(5, &recorder, &flag, 4);
         run.setup(settings.arguments());
         run.createIslands();
         EXPECT_NO_THROW(run.run());
@@ -238,7 +238,7 @@ TEST(ParallelRun, EndsOnTheCallingThreadWithWhatStoppedIt) {
         SCOPED_TRACE("a flag set before the call stops the run before its first evaluation");
         std::int32_t flag = 1;
         Recorder recorder;
-        ozv::ParallelRun<Recorder> run(5, &recorder, &flag, 3);
+        ozv::ParallelRun<Recorder> run(5, &recorder, &flag, 4);
         run.setup(settings.arguments());
         EXPECT_THROW(
             {
