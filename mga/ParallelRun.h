@@ -4,6 +4,7 @@
 #include "mga/RunArguments.h"
 #include "mga/SeededStream.h"
 #include "mga/ThreadBudget.h"
+#include "mga/Waitable.h"
 #include "mga/WorkerTeam.h"
 #include "mga/variationPlan.h"
 
@@ -66,7 +67,7 @@ private:
         int island;
         int first;  // individuals or places first … last-1 of a chunk
         int last;
-        int awaits;  // the island's stage that must be reached first
+        std::uint32_t awaits;  // the island's stage that must be reached first
         std::uint64_t position;
     };
     // One member's stream, on a cache line of its own: every member draws into it.
@@ -80,9 +81,9 @@ private:
     static void work(void* run, int member);
     void workOn(int member);
     void perform(const Task& task, BasicRandomSource<SeededStream>& source);
-    void addTask(Kind kind, int island, int awaits, std::uint64_t position);
+    void addTask(Kind kind, int island, std::uint32_t awaits, std::uint64_t position);
     // Chunks of count items from start, drawsPerItem draws each.
-    void addChunks(Kind kind, int island, int count, int perChunk, int awaits, std::uint64_t start,
+    void addChunks(Kind kind, int island, int count, int perChunk, std::uint32_t awaits, std::uint64_t start,
                    std::uint64_t drawsPerItem);
     void evaluate(int generation);
     void moveTo(std::uint64_t drawn) { moveLane(lanes[0], drawn); }
@@ -106,10 +107,10 @@ private:
     // The step's number (high half) and its tasks not yet taken (low half): a member takes
     // tasks[n - 1] by counting n down, so that it takes only tasks of the step it read.
     std::atomic<std::uint64_t> claim{0};
-    std::atomic<std::uint32_t> unfinished{0};  // the step's tasks not yet done
+    Waitable unfinished;  // the step's tasks not yet done
     // Per island, the step's tasks of that island done so far, failed ones included; a task
     // waits for the stage its predecessors reach.
-    std::vector<std::atomic<int>> stage;
+    std::vector<Waitable> stage;
     std::atomic<bool> failed{false};
     std::exception_ptr failure;  // the first task's failure of the step
     WorkerTeam team;             // last: its helpers end before anything they read goes

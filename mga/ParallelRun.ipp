@@ -39,7 +39,7 @@ void ParallelRun<Evaluator>::setup(const RunArguments& arguments) {
                                    2 + ceilDiv(population, placesPerChunk) + ceilDiv(population, individualsPerChunk));
     tasks.resize(static_cast<std::size_t>(engine.islandCount) * static_cast<std::size_t>(perIsland));
     plan.resize(static_cast<std::size_t>(engine.islandCount));
-    stage = std::vector<std::atomic<int>>(static_cast<std::size_t>(engine.islandCount));
+    stage = std::vector<Waitable>(static_cast<std::size_t>(engine.islandCount));
 }
 
 // Each island's individuals draw one after another, the islands one after another, as
@@ -112,8 +112,9 @@ void ParallelRun<Evaluator>::variation(std::uint64_t start, bool afterSelection)
         return at.nextDouble();
     };
     const std::uint64_t end = planVariation(engine.islands, migrating, start, numberAt, plan.data());
-    const int selectChunks = afterSelection ? parallelRunDetail::ceilDiv(engine.populationSize, placesPerChunk) : 0;
-    const int crossAwaits = afterSelection ? 1 + selectChunks : 0;
+    const auto selectChunks =
+        static_cast<std::uint32_t>(afterSelection ? parallelRunDetail::ceilDiv(engine.populationSize, placesPerChunk) : 0);
+    const std::uint32_t crossAwaits = afterSelection ? 1 + selectChunks : 0;
     crossSwaps = afterSelection;
     for (int i = 0; i < engine.islandCount; ++i)
         addTask(Kind::cross, i, crossAwaits, plan[static_cast<std::size_t>(i)].start);
@@ -137,12 +138,12 @@ void ParallelRun<Evaluator>::evaluate(int generation) {
 }
 
 template <typename Evaluator>
-void ParallelRun<Evaluator>::addTask(Kind kind, int island, int awaits, std::uint64_t position) {
+void ParallelRun<Evaluator>::addTask(Kind kind, int island, std::uint32_t awaits, std::uint64_t position) {
     tasks[static_cast<std::size_t>(taskCount++)] = {kind, island, 0, 0, awaits, position};
 }
 
 template <typename Evaluator>
-void ParallelRun<Evaluator>::addChunks(Kind kind, int island, int count, int perChunk, int awaits,
+void ParallelRun<Evaluator>::addChunks(Kind kind, int island, int count, int perChunk, std::uint32_t awaits,
                                        std::uint64_t start, std::uint64_t drawsPerItem) {
     for (int first = 0; first < count; first += perChunk)
         tasks[static_cast<std::size_t>(taskCount++)] = {kind, island, first, std::min(first + perChunk, count), awaits,
@@ -160,14 +161,14 @@ template <typename Evaluator>
 void ParallelRun<Evaluator>::runStep() {
     ++stepNumber;
     std::reverse(tasks.begin(), tasks.begin() + taskCount);
-    for (auto& reached : stage) reached.store(0, std::memory_order_relaxed);
+    for (auto& reached : stage) reached.store(0);
     failed.store(false, std::memory_order_relaxed);
-    unfinished.store(static_cast<std::uint32_t>(taskCount), std::memory_order_relaxed);
+    unfinished.store(static_cast<std::uint32_t>(taskCount));
     claim.store(static_cast<std::uint64_t>(stepNumber) << 32 | static_cast<std::uint32_t>(taskCount),
                 std::memory_order_release);
     team.wake(share.threads(threadsWanted));
     workOn(0);
-    for (std::uint32_t left; (left = unfinished.load(std::memory_order_acquire)) != 0;) awaitChange(unfinished, left);
+    unfinished.await([](std::uint32_t left) { return left == 0; });
     if (failed.load(std::memory_order_relaxed)) {
         const std::exception_ptr thrown = failure;
         failure = nullptr;
@@ -194,7 +195,8 @@ void ParallelRun<Evaluator>::workOn(int member) {
         } while (!claim.compare_exchange_weak(taken, taken - 1, std::memory_order_acquire));
         const Task& task = tasks[static_cast<std::uint32_t>(taken) - 1];
         auto& reached = stage[static_cast<std::size_t>(task.island)];
-        for (int seen; (seen = reached.load(std::memory_order_acquire)) < task.awaits;) awaitChange(reached, seen);
+        if (reached.load() < task.awaits)
+            reached.await([awaits = task.awaits](std::uint32_t now) { return now >= awaits; });
         if (!failed.load(std::memory_order_relaxed)) {
             try {
                 moveLane(lane, task.position);
@@ -203,9 +205,8 @@ void ParallelRun<Evaluator>::workOn(int member) {
                 if (!failed.exchange(true, std::memory_order_relaxed)) failure = std::current_exception();
             }
         }
-        reached.fetch_add(1, std::memory_order_release);
-        reached.notify_all();
-        if (unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1) unfinished.notify_all();
+        reached.add(1);
+        unfinished.countDown();
     }
 }
 

@@ -19,28 +19,22 @@ WorkerTeam::~WorkerTeam() { end(); }
 
 void WorkerTeam::end() {
     ending.store(true, std::memory_order_relaxed);
-    for (std::size_t m = 0; m < helpers.size(); ++m) {
-        doorbells[m].rings.fetch_add(1, std::memory_order_release);
-        doorbells[m].rings.notify_one();
-    }
+    for (std::size_t m = 0; m < helpers.size(); ++m) doorbells[m].rings.add(1);
     for (auto& helper : helpers) helper.join();
     helpers.clear();
 }
 
 void WorkerTeam::wake(int members) {
     const int woken = std::min(members - 1, static_cast<int>(helpers.size()));
-    for (int m = 0; m < woken; ++m) {
-        doorbells[m].rings.fetch_add(1, std::memory_order_release);
-        doorbells[m].rings.notify_one();
-    }
+    for (int m = 0; m < woken; ++m) doorbells[m].rings.add(1);
 }
 
 // A helper that wakes late, after the wake it was called for, simply joins the work then.
 void WorkerTeam::serve(int member) {
     auto& rings = doorbells[static_cast<std::size_t>(member - 1)].rings;
     for (std::uint32_t seen = 0;;) {
-        awaitChange(rings, seen);
-        seen = rings.load(std::memory_order_acquire);
+        rings.await([seen](std::uint32_t now) { return now != seen; });
+        seen = rings.load();
         if (ending.load(std::memory_order_relaxed)) return;
         work(context, member);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mga/Waitable.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -33,7 +35,7 @@ public:
 private:
     // What a helper waits on, on a cache line of its own: advanced at every wake, and once to end.
     struct alignas(64) Doorbell {
-        std::atomic<std::uint32_t> rings{0};
+        Waitable rings;
     };
 
     void serve(int member);
@@ -46,11 +48,4 @@ private:
     std::atomic<bool> ending{false};
 };
 
-// Waits until value no longer holds old: first by spinning for a few microseconds, which costs
-// less than sleeping when the wait is short, then asleep until notified.
-template <typename T>
-void awaitChange(const std::atomic<T>& value, T old);
-
 }  // namespace ozv
-
-#include "mga/awaitChange.ipp"
