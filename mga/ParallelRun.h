@@ -9,6 +9,7 @@
 #include "mga/variationPlan.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <vector>
@@ -111,6 +112,7 @@ private:
     // Per island, the step's tasks of that island done so far, failed ones included; a task
     // waits for the stage its predecessors reach.
     std::vector<Waitable> stage;
+    std::chrono::microseconds spinFor{0};  // how long the step's waits spin before they sleep
     std::atomic<bool> failed{false};
     std::exception_ptr failure;  // the first task's failure of the step
     WorkerTeam team;             // last: its helpers end before anything they read goes

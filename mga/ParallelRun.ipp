@@ -12,6 +12,10 @@ namespace ozv {
 namespace parallelRunDetail {
 // Draws a task should hold at least, so that taking it costs little beside running it.
 constexpr int drawsPerTask = 1024;
+// How long a wait spins before it sleeps: through a cheap evaluation while the run has the
+// processors to itself, briefly while other runs could use them.
+constexpr std::chrono::microseconds spinAlone{200};
+constexpr std::chrono::microseconds spinShared{20};
 constexpr int ceilDiv(int a, int b) { return (a + b - 1) / b; }
 }  // namespace parallelRunDetail
 
@@ -160,15 +164,16 @@ void ParallelRun<Evaluator>::moveLane(Lane& lane, std::uint64_t drawn) const {
 template <typename Evaluator>
 void ParallelRun<Evaluator>::runStep() {
     ++stepNumber;
+    spinFor = share.alone() ? parallelRunDetail::spinAlone : parallelRunDetail::spinShared;
     std::reverse(tasks.begin(), tasks.begin() + taskCount);
     for (auto& reached : stage) reached.store(0);
     failed.store(false, std::memory_order_relaxed);
     unfinished.store(static_cast<std::uint32_t>(taskCount));
     claim.store(static_cast<std::uint64_t>(stepNumber) << 32 | static_cast<std::uint32_t>(taskCount),
                 std::memory_order_release);
-    team.wake(share.threads(threadsWanted));
+    team.wake(share.threads(threadsWanted), spinFor);
     workOn(0);
-    unfinished.await([](std::uint32_t left) { return left == 0; });
+    unfinished.await([](std::uint32_t left) { return left == 0; }, spinFor);
     if (failed.load(std::memory_order_relaxed)) {
         const std::exception_ptr thrown = failure;
         failure = nullptr;
@@ -196,7 +201,7 @@ void ParallelRun<Evaluator>::workOn(int member) {
         const Task& task = tasks[static_cast<std::uint32_t>(taken) - 1];
         auto& reached = stage[static_cast<std::size_t>(task.island)];
         if (reached.load() < task.awaits)
-            reached.await([awaits = task.awaits](std::uint32_t now) { return now >= awaits; });
+            reached.await([awaits = task.awaits](std::uint32_t now) { return now >= awaits; }, spinFor);
         if (!failed.load(std::memory_order_relaxed)) {
             try {
                 moveLane(lane, task.position);

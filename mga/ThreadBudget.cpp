@@ -32,4 +32,6 @@ int ThreadShare::threads(int wanted) const {
     return std::clamp(processorBudget() / runs, 1, std::max(1, wanted));
 }
 
+bool ThreadShare::alone() const { return runsUnderWay.load(std::memory_order_relaxed) <= 1; }
+
 }  // namespace ozv

@@ -16,6 +16,9 @@ public:
 
     // How many of wanted threads (its own included) the run may use now, at least 1.
     int threads(int wanted) const;
+    // Whether no other parallel run is under way: then a thread of this run that waits may
+    // spin on, since no other run could use its processor.
+    bool alone() const;
 };
 
 // The processors this process may run on (at least 1): the budget of all shares together.

@@ -6,8 +6,8 @@
 
 namespace ozv {
 
-// A 32-bit count that threads wait on: a waiter spins for a few microseconds, which costs less
-// than sleeping when the wait is short, then sleeps in the kernel until the count changes. A
+// A 32-bit count that threads wait on: a waiter spins for a while, which costs less than
+// sleeping when the wait is short, then sleeps in the kernel until the count changes. A
 // change makes a call into the kernel only when some thread sleeps on this very count.
 class Waitable {
 public:
@@ -29,8 +29,9 @@ public:
     }
 
     // Returns once done(count) holds; done must hold, once it holds, until the caller acts.
+    // Spins for spinFor before it sleeps.
     template <typename Done>
-    void await(Done&& done) const;
+    void await(Done&& done, std::chrono::microseconds spinFor) const;
 
 private:
     void wakeSleepers() {
@@ -55,8 +56,7 @@ inline void spinPause() {
 // before the sleepers are read: either the change sees the sleeper and wakes it, or the sleeper
 // sees the change and does not sleep.
 template <typename Done>
-void Waitable::await(Done&& done) const {
-    constexpr auto spinFor = std::chrono::microseconds(200);
+void Waitable::await(Done&& done, std::chrono::microseconds spinFor) const {
     const auto start = std::chrono::steady_clock::now();
     for (int spin = 1;; ++spin) {
         if (done(value.load(std::memory_order_acquire))) return;

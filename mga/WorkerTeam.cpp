@@ -24,7 +24,8 @@ void WorkerTeam::end() {
     helpers.clear();
 }
 
-void WorkerTeam::wake(int members) {
+void WorkerTeam::wake(int members, std::chrono::microseconds spinFor) {
+    spinMicroseconds.store(spinFor.count(), std::memory_order_relaxed);
     const int woken = std::min(members - 1, static_cast<int>(helpers.size()));
     for (int m = 0; m < woken; ++m) doorbells[m].rings.add(1);
 }
@@ -33,7 +34,8 @@ void WorkerTeam::wake(int members) {
 void WorkerTeam::serve(int member) {
     auto& rings = doorbells[static_cast<std::size_t>(member - 1)].rings;
     for (std::uint32_t seen = 0;;) {
-        rings.await([seen](std::uint32_t now) { return now != seen; });
+        rings.await([seen](std::uint32_t now) { return now != seen; },
+                    std::chrono::microseconds(spinMicroseconds.load(std::memory_order_relaxed)));
         seen = rings.load();
         if (ending.load(std::memory_order_relaxed)) return;
         work(context, member);
