@@ -83,8 +83,9 @@ public final class MIGA {
 
     /**
      * {@link #executeMIGASeeded} with the islands evolved on up to {@code threads} threads: the
-     * calling thread and threads of the library's own, as many as the process's budget of such
-     * threads (the number of processors, shared by all runs at once) still grants. The result,
+     * calling thread and threads of the library's own, at each step as many as this run's fair
+     * part of the process's budget of such threads allows (the number of processors, divided
+     * among the parallel runs under way, and at least the calling thread). The result,
      * the designs passed to every {@code evaluateGeneration} and the calls themselves are
      * executeMIGASeeded's bit for bit, whatever the number of threads; the library's threads
      * never call into the JVM, and {@code evaluateGeneration} is called on the calling thread.

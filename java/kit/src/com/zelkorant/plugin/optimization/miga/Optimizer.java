@@ -543,9 +543,9 @@ public final class Optimizer {
          * differs. The library's threads never call into the JVM: the objective is still
          * called from the calling thread (and the evaluation's own threads), once per
          * generation. All runs in the process share one budget of such threads, the number of
-         * processors, so that runs started at once do not crowd the machine: a run gets fewer
-         * when others hold them. Applies to the seed's stream; a run on {@link #random} draws
-         * on the calling thread alone.
+         * processors, so that runs at once do not crowd the machine: while other runs are under
+         * way, each uses its fair part of it, and at least its calling thread. Applies to the
+         * seed's stream; a run on {@link #random} draws on the calling thread alone.
          *
          * @param islandThreads threads for the islands, at least 1 (1: the calling thread only)
          * @return this builder
