@@ -58,7 +58,7 @@ final class ConvergencePlot {
         MAIN, new Color(0xc0, 0x39, 0x2b), new Color(0x27, 0x8a, 0x3e), new Color(0x8e, 0x44, 0xad),
         new Color(0xd3, 0x8b, 0x0b), new Color(0x16, 0x8a, 0x9a), new Color(0x5d, 0x5d, 0x5d), new Color(0xb8, 0x3b, 0x8a)};
 
-    static void write(OutputStream out, Format format, OptimizeCommand.PlotSize size, Experiment experiment)
+    static void write(OutputStream out, Format format, OutputOptions.PlotSize size, Experiment experiment)
             throws IOException {
         JFreeChart chart = chart(experiment);
         if (format == Format.SVG) {
@@ -74,19 +74,20 @@ final class ConvergencePlot {
         OptimizeCommand c = experiment.command;
         JFreeChart chart = chartOf(experiment);
         XYPlot plot = chart.getXYPlot();
-        if (c.xAxis == OptimizeCommand.XAxis.EVALUATIONS) plot.getDomainAxis().setLabel("evaluations");
+        if (c.outputOptions.xAxis == OutputOptions.XAxis.EVALUATIONS) plot.getDomainAxis().setLabel("evaluations");
         markStages(plot, experiment);
-        if (c.target != null && (c.target > 0 || plot.getRangeAxis() instanceof NumberAxis)) {
-            ValueMarker target = new ValueMarker(c.target, new Color(0xc0, 0x39, 0x2b), new BasicStroke(1.5f,
+        Double targetValue = c.stoppingOptions.target;
+        if (targetValue != null && (targetValue > 0 || plot.getRangeAxis() instanceof NumberAxis)) {
+            ValueMarker target = new ValueMarker(targetValue, new Color(0xc0, 0x39, 0x2b), new BasicStroke(1.5f,
                     BasicStroke.CAP_BUTT, BasicStroke.JOIN_MITER, 10f, new float[] {6f, 4f}, 0f));
-            target.setLabel("target " + Numbers.compact(c.target));
+            target.setLabel("target " + Numbers.compact(targetValue));
             target.setLabelAnchor(RectangleAnchor.TOP_RIGHT);
             target.setLabelTextAnchor(TextAnchor.BOTTOM_RIGHT);
             plot.addRangeMarker(target);
             // The line shows even when every value stays above it.
             ValueAxis axis = plot.getRangeAxis();
-            double lower = Math.min(axis.getLowerBound(), c.target);
-            double upper = Math.max(axis.getUpperBound(), c.target);
+            double lower = Math.min(axis.getLowerBound(), targetValue);
+            double upper = Math.max(axis.getUpperBound(), targetValue);
             if (lower < axis.getLowerBound() || upper > axis.getUpperBound()) {
                 double margin = axis instanceof NumberAxis ? (upper - lower) * 0.05 : 0;
                 axis.setRange(axis instanceof NumberAxis ? lower - margin : lower * 0.8, upper + margin);
@@ -121,8 +122,9 @@ final class ConvergencePlot {
 
     /** The x of a generation: its number, or the evaluations up to its end with --x-axis evaluations. */
     private static double x(OptimizeCommand settings, int generation) {
-        return settings.xAxis == OptimizeCommand.XAxis.EVALUATIONS
-                ? (double) generation * settings.islands * settings.population : generation;
+        return settings.outputOptions.xAxis == OutputOptions.XAxis.EVALUATIONS
+                ? (double) generation * settings.algorithmOptions.islands * settings.algorithmOptions.population
+                : generation;
     }
 
     private static JFreeChart chartOf(Experiment experiment) {
@@ -131,13 +133,15 @@ final class ConvergencePlot {
         // The title names the function and the dimensions, unless they are what is compared.
         List<String> parts = new ArrayList<>();
         if (!"function".equals(setting)) parts.add(c.objectiveLabel());
-        if (!"dimensions".equals(setting)) parts.add(Report.count(c.dimensions, "dimension"));
+        if (!"dimensions".equals(setting)) parts.add(Report.count(c.problemOptions.dimensions, "dimension"));
         String title = String.join(", ", parts);
         if (!experiment.repeated()) {
             Experiment.Trial trial = experiment.groups.get(0).trials().get(0);
             return singleRun(title + ", seed " + trial.seed(), trial.result(), c);
         }
-        String seeds = c.runs == 1 ? "seed " + c.seed : c.runs + " seeds from " + c.seed;
+        int runs = c.experimentOptions.runs;
+        long seed = c.algorithmOptions.seed;
+        String seeds = runs == 1 ? "seed " + seed : runs + " seeds from " + seed;
         if (setting == null) return median(title + ", " + seeds, experiment.groups.get(0));
         return comparison(title + ", " + seeds + ": median best by " + setting, setting, experiment.groups);
     }

@@ -36,7 +36,7 @@ final class Experiment {
 
         /** Runs whose best value is at or below the target, or -1 when there is no target. */
         int reachedTarget() {
-            Double target = variant.settings().target;
+            Double target = variant.settings().stoppingOptions.target;
             if (target == null) return -1;
             int count = 0;
             for (double value : bestValues()) if (value <= target) count++;
@@ -92,17 +92,17 @@ final class Experiment {
 
     /** Runs asked for: every seed of every variant. */
     int total() {
-        return variants.size() * command.runs;
+        return variants.size() * command.experimentOptions.runs;
     }
 
     /** Whether there is more than one run: then files and tables go seed by seed. */
     boolean repeated() {
-        return command.runs > 1 || command.compare != null;
+        return command.experimentOptions.runs > 1 || command.experimentOptions.compare != null;
     }
 
     List<Long> seeds() {
         List<Long> seeds = new ArrayList<>();
-        for (int r = 0; r < command.runs; r++) seeds.add(command.seed + r);
+        for (int r = 0; r < command.experimentOptions.runs; r++) seeds.add(command.algorithmOptions.seed + r);
         return seeds;
     }
 
@@ -118,8 +118,9 @@ final class Experiment {
             for (long runSeed : seeds()) jobs.add(new Job(variant, runSeed, jobs.size() + 1));
         }
         int width = progress == Progress.Mode.BAR ? Progress.columns() : 80;
-        Progress.Mode mode = command.jobs > 1 && progress == Progress.Mode.BAR ? Progress.Mode.LINES : progress;
-        if (command.jobs == 1) {
+        int atOnce = command.experimentOptions.jobs;
+        Progress.Mode mode = atOnce > 1 && progress == Progress.Mode.BAR ? Progress.Mode.LINES : progress;
+        if (atOnce == 1) {
             for (Job job : jobs) {
                 job.result = job.run(mode, out, stop, width);
                 if (job.result == null || job.result.stopReason() == StopReason.CANCELLED) break;
@@ -138,9 +139,9 @@ final class Experiment {
         }
     }
 
-    /** The runs, command.jobs at a time; the first that fails ends the others and the command. */
+    /** The runs, --jobs at a time; the first that fails ends the others and the command. */
     private void runAtOnce(List<Job> jobs, Progress.Mode mode, PrintStream out, StopSignal stop, int width) {
-        ExecutorService pool = Executors.newFixedThreadPool(Math.min(command.jobs, jobs.size()));
+        ExecutorService pool = Executors.newFixedThreadPool(Math.min(command.experimentOptions.jobs, jobs.size()));
         try {
             List<Future<Result>> futures = new ArrayList<>();
             for (Job job : jobs) futures.add(pool.submit(() -> job.run(mode, out, stop, width)));

@@ -24,9 +24,9 @@ final class HistoryCsv {
         int islands = 0;
         List<String> names = List.of();
         for (Experiment.Variant v : experiment.variants) {
-            islands = Math.max(islands, v.settings().islands);
+            islands = Math.max(islands, v.settings().algorithmOptions.islands);
             // A program's runs also give the best design so far, a column per variable.
-            if (v.settings().commandWords() != null && v.settings().dimensions > names.size())
+            if (v.settings().commandWords() != null && v.settings().problemOptions.dimensions > names.size())
                 names = v.settings().variableNames();
         }
         // Not closed: the stream may be standard output, which the command still needs.

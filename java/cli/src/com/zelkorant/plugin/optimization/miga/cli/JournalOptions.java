@@ -41,9 +41,10 @@ final class JournalOptions {
      */
     void apply(Optimizer.Builder builder, OptimizeCommand settings) {
         if (journal != null) {
-            String objective = settings.commandWords() == null ? "function " + settings.function.label()
+            ObjectiveOptions options = settings.objectiveOptions;
+            String objective = settings.commandWords() == null ? "function " + options.function.label()
                     : "command " + settings.commandWords() + " variables " + settings.variableNames() + " on failure "
-                            + settings.onFailure + settings.programOptions.keyText();
+                            + options.onFailure + settings.programOptions.keyText();
             builder.journal(journal.toPath(), "./run " + objective);
             if (journalWindow != null) builder.journalWindow(journalWindow);
         }
@@ -94,7 +95,7 @@ final class JournalOptions {
             if (value.trim().toLowerCase(Locale.ROOT).matches("0*\\.?0*(ms|s|m|h)?") && value.trim().matches(".*0.*"))
                 return Duration.ZERO;
             if (value.trim().startsWith("-")) throw new CommandLine.TypeConversionException("'" + value + "' is below 0");
-            return new OptimizeCommand.DurationConverter().convert(value);
+            return new OptionConverters.DurationConverter().convert(value);
         }
     }
 

@@ -5,6 +5,7 @@ import com.zelkorant.plugin.optimization.miga.Stage;
 import java.io.IOException;
 import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
+import java.time.Duration;
 import java.util.List;
 import java.util.StringJoiner;
 
@@ -47,35 +48,38 @@ final class JsonReport {
     }
 
     private static String settings(OptimizeCommand c) {
+        AlgorithmOptions algorithm = c.algorithmOptions;
+        StoppingOptions stopping = c.stoppingOptions;
+        Duration evalTimeout = c.objectiveOptions.evalTimeout;
         return new Obj()
                 .put(c.commandWords() != null ? "command" : "function", c.commandWords() != null
-                        ? strings(c.commandWords()) : str(c.function.label()))
+                        ? strings(c.commandWords()) : str(c.objectiveOptions.function.label()))
                 .put("variables", variables(c))
-                .put("dimensions", Integer.toString(c.dimensions))
-                .put("bits", Integer.toString(c.bits))
+                .put("dimensions", Integer.toString(c.problemOptions.dimensions))
+                .put("bits", Integer.toString(c.problemOptions.bits))
                 .put("lower", c.variables() != null ? "null" : num(c.lowerBound()))
                 .put("upper", c.variables() != null ? "null" : num(c.upperBound()))
-                .put("islands", Integer.toString(c.islands))
-                .put("population", Integer.toString(c.population))
-                .put("generations", Integer.toString(c.generations))
+                .put("islands", Integer.toString(algorithm.islands))
+                .put("population", Integer.toString(algorithm.population))
+                .put("generations", Integer.toString(algorithm.generations))
                 .put("stageGenerations", c.stagePlan().toString())
-                .put("crossover", num(c.crossover))
+                .put("crossover", num(algorithm.crossover))
                 .put("mutation", num(c.mutationRate()))
-                .put("migrationRate", num(c.migrationRate))
-                .put("migrationInterval", Integer.toString(c.migrationInterval))
-                .put("elite", Integer.toString(c.elite))
-                .put("tournament", num(c.tournament))
-                .put("seed", Long.toString(c.seed))
-                .put("runs", Integer.toString(c.runs))
-                .put("threads", Integer.toString(c.threads))
-                .put("jobs", Integer.toString(c.jobs))
-                .put("timeLimitSeconds", c.timeLimit == null ? "null" : num(c.timeLimit.toNanos() / 1e9))
-                .put("target", c.target == null ? "null" : num(c.target))
-                .put("stall", c.stall == null ? "null" : Integer.toString(c.stall))
-                .put("stallTolerance", num(c.stallTolerance))
-                .put("maxEvaluations", c.maxEvaluations == null ? "null" : Long.toString(c.maxEvaluations))
-                .put("evalTimeoutSeconds", c.evalTimeout == null ? "null" : num(c.evalTimeout.toNanos() / 1e9))
-                .put("onFailure", c.commandWords() == null ? "null" : str(c.onFailure.toString()))
+                .put("migrationRate", num(algorithm.migrationRate))
+                .put("migrationInterval", Integer.toString(algorithm.migrationInterval))
+                .put("elite", Integer.toString(algorithm.elite))
+                .put("tournament", num(algorithm.tournament))
+                .put("seed", Long.toString(algorithm.seed))
+                .put("runs", Integer.toString(c.experimentOptions.runs))
+                .put("threads", Integer.toString(algorithm.threads))
+                .put("jobs", Integer.toString(c.experimentOptions.jobs))
+                .put("timeLimitSeconds", stopping.timeLimit == null ? "null" : num(stopping.timeLimit.toNanos() / 1e9))
+                .put("target", stopping.target == null ? "null" : num(stopping.target))
+                .put("stall", stopping.stall == null ? "null" : Integer.toString(stopping.stall))
+                .put("stallTolerance", num(stopping.stallTolerance))
+                .put("maxEvaluations", stopping.maxEvaluations == null ? "null" : Long.toString(stopping.maxEvaluations))
+                .put("evalTimeoutSeconds", evalTimeout == null ? "null" : num(evalTimeout.toNanos() / 1e9))
+                .put("onFailure", c.commandWords() == null ? "null" : str(c.objectiveOptions.onFailure.toString()))
                 .toString();
     }
 
@@ -88,7 +92,7 @@ final class JsonReport {
             joiner.add(new Obj().put("name", str(names.get(i)))
                     .put("lower", num(v != null ? v.lower() : c.lowerBound()))
                     .put("upper", num(v != null ? v.upper() : c.upperBound()))
-                    .put("bits", Integer.toString(v != null ? v.bits() : c.bits)).toString());
+                    .put("bits", Integer.toString(v != null ? v.bits() : c.problemOptions.bits)).toString());
         }
         return joiner.toString();
     }
@@ -109,8 +113,8 @@ final class JsonReport {
     /** The known optimum of the settings' function in their dimensions; null for a program. */
     private static String optimum(OptimizeCommand c) {
         if (c.commandWords() != null) return "null";
-        return new Obj().put("value", num(c.function.optimumValue()))
-                .put("design", array(c.function.optimum(c.dimensions))).toString();
+        return new Obj().put("value", num(c.objectiveOptions.function.optimumValue()))
+                .put("design", array(c.objectiveOptions.function.optimum(c.problemOptions.dimensions))).toString();
     }
 
     private static String trials(Experiment.Group group) {

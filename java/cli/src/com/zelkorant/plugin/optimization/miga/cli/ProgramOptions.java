@@ -127,9 +127,9 @@ final class ProgramOptions {
      */
     DesignObjective worker(OptimizeCommand c, StopSignal stop) {
         FailurePolicy policy = c.failurePolicy();
-        Duration timeout = c.evalTimeout;
-        if (c.timeLimit != null) {
-            Duration bound = c.timeLimit.plusSeconds(1);
+        Duration timeout = c.objectiveOptions.evalTimeout;
+        if (c.stoppingOptions.timeLimit != null) {
+            Duration bound = c.stoppingOptions.timeLimit.plusSeconds(1);
             if (timeout == null || timeout.compareTo(bound) > 0) timeout = bound;
         }
         return objective(c, stop, timeout, policy);
@@ -153,25 +153,28 @@ final class ProgramOptions {
     /** The objective of one local run: its generations' designs on --threads threads. */
     BatchObjective local(OptimizeCommand c) {
         FailurePolicy policy = c.failurePolicy();
+        Duration evalTimeout = c.objectiveOptions.evalTimeout;
+        Duration timeLimit = c.stoppingOptions.timeLimit;
+        int threads = c.algorithmOptions.threads;
         if (batchCommand != null) {
-            BatchCommand command = (BatchCommand) objective(c, new StopSignal(), c.evalTimeout, policy);
-            return ProgramBatch.batches(command, c.threads, batchSize == null ? Integer.MAX_VALUE : batchSize, policy,
-                    c.timeLimit);
+            BatchCommand command = (BatchCommand) objective(c, new StopSignal(), evalTimeout, policy);
+            return ProgramBatch.batches(command, threads, batchSize == null ? Integer.MAX_VALUE : batchSize, policy,
+                    timeLimit);
         }
         if (serve) {
             // The runs of --jobs share the servers: each thread of each run has one.
             synchronized (opened) {
                 if (servers == null) {
-                    servers = new ServerObjective(c.commandWords(), c.variableNames(), format, c.evalTimeout, policy,
+                    servers = new ServerObjective(c.commandWords(), c.variableNames(), format, evalTimeout, policy,
                             new StopSignal());
                     opened.add(servers);
                 }
-                return ProgramBatch.servers(servers, c.threads, policy, c.timeLimit);
+                return ProgramBatch.servers(servers, threads, policy, timeLimit);
             }
         }
-        ProgramTask task = new CommandObjective(c.commandWords(), c.variableNames(), format, c.evalTimeout, policy,
+        ProgramTask task = new CommandObjective(c.commandWords(), c.variableNames(), format, evalTimeout, policy,
                 new StopSignal());
-        return ProgramBatch.perDesign(task, c.threads, policy, c.timeLimit);
+        return ProgramBatch.perDesign(task, threads, policy, timeLimit);
     }
 
     /** Ends the servers of the runs. */
@@ -201,7 +204,7 @@ final class ProgramOptions {
                 "Invalid value for option '" + option + "': " + (value == null ? "" : "'" + value + "' ") + why);
     }
 
-    static final class FormatConverter extends OptimizeCommand.EnumConverter<ValueFormat> {
+    static final class FormatConverter extends OptionConverters.EnumConverter<ValueFormat> {
         FormatConverter() {
             super(ValueFormat.class);
         }

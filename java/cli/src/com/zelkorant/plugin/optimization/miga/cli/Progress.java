@@ -51,9 +51,9 @@ final class Progress implements GenerationListener {
         this.width = width;
         this.out = out;
         this.label = label;
-        this.generations = settings.generations;
-        this.timeLimit = settings.timeLimit;
-        this.every = settings.progressEvery;
+        this.generations = settings.algorithmOptions.generations;
+        this.timeLimit = settings.stoppingOptions.timeLimit;
+        this.every = settings.outputOptions.progressEvery;
         this.stages = settings.stagePlan().size();
         this.periodicLines = periodicLines;
     }

@@ -18,12 +18,15 @@ final class Report {
 
     void header(Experiment experiment) {
         OptimizeCommand c = command;
-        String seeds = c.runs == 1 ? "seed " + c.seed : "seeds " + c.seed + ".." + (c.seed + c.runs - 1);
+        AlgorithmOptions algorithm = c.algorithmOptions;
+        int runs = c.experimentOptions.runs;
+        String seeds = runs == 1 ? "seed " + algorithm.seed : "seeds " + algorithm.seed + ".." + (algorithm.seed + runs - 1);
         String domain = c.variables() != null ? "(" + String.join(", ", c.variableNames()) + ")"
                 : "[" + Numbers.compact(c.lowerBound()) + ", " + Numbers.compact(c.upperBound()) + "]";
         out.printf(Locale.ROOT, "%s in %s on %s: %s of %d, %s, %s%n",
-                c.objectiveLabel(), count(c.dimensions, c.commandWords() != null ? "variable" : "dimension"), domain,
-                count(c.islands, "island"), c.population, count(c.generations, "generation"), seeds);
+                c.objectiveLabel(), count(c.problemOptions.dimensions, c.commandWords() != null ? "variable" : "dimension"),
+                domain, count(algorithm.islands, "island"), algorithm.population,
+                count(algorithm.generations, "generation"), seeds);
         String setting = experiment.comparedSetting();
         if (setting != null) {
             StringJoiner values = new StringJoiner(", ");
@@ -102,7 +105,7 @@ final class Report {
             out.printf(Locale.ROOT, "%s %s%n", what, Numbers.compact(value));
             return;
         }
-        TestFunction function = settings.function;
+        TestFunction function = settings.objectiveOptions.function;
         out.printf(Locale.ROOT, "%s %s; known optimum of %s: %s at %s, %s above it%n", what, Numbers.compact(value),
                 function.label(), Numbers.compact(function.optimumValue()), function.optimumText(),
                 Numbers.compact(value - function.optimumValue()));

@@ -48,8 +48,8 @@ class ProgressTest {
     @Test
     void theBarFitsEveryWidth() {
         OptimizeCommand settings = new OptimizeCommand();
-        settings.generations = 2000;
-        settings.progressEvery = 10;
+        settings.algorithmOptions.generations = 2000;
+        settings.outputOptions.progressEvery = 10;
         Generation g = new Generation(1234, 61_700_000, 1.5, 1.2345678e-7, new double[] {0}, Duration.ofSeconds(95),
                 new double[] {1.5});
         String label = "run 12/30 population=100 seed 17";
