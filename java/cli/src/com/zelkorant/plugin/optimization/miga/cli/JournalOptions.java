@@ -1,9 +1,17 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
 import com.zelkorant.plugin.optimization.miga.Optimizer;
+import com.zelkorant.plugin.optimization.miga.Result;
+import com.zelkorant.plugin.optimization.miga.StopReason;
+import com.zelkorant.plugin.optimization.miga.StopSignal;
+import com.zelkorant.plugin.optimization.miga.dashboard.DashboardOptions;
+import com.zelkorant.plugin.optimization.miga.dashboard.DashboardServer;
+import com.zelkorant.plugin.optimization.miga.dashboard.RunEnds;
+import com.zelkorant.plugin.optimization.miga.dashboard.StopRequest;
 import com.zelkorant.plugin.optimization.miga.journal.Journal;
 import java.io.File;
 import java.io.PrintStream;
+import java.nio.file.Path;
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Option;
 import picocli.CommandLine.ParameterException;
@@ -30,14 +38,54 @@ final class JournalOptions {
      * function, or the program with its variables and failure mode), which the kit's key does not
      * hold: another function on the same settings is another run, never a replay of this one.
      */
-    void apply(Optimizer.Builder builder, OptimizeCommand settings) {
+    StopRequest apply(Optimizer.Builder builder, OptimizeCommand settings, StopSignal stop) {
+        StopRequest stopRequest = null;
         if (journal != null) {
             String objective = settings.commandWords() == null ? "function " + settings.function.label()
                     : "command " + settings.commandWords() + " variables " + settings.variableNames() + " on failure "
                             + settings.onFailure;
             builder.journal(journal.toPath(), "./run " + objective);
+            // The dashboard's stop button reaches the run through a file beside the journal.
+            stopRequest = new StopRequest(journal.toPath(), stop);
+            builder.listener(stopRequest);
         }
         if (cache) builder.cacheEvaluations();
+        return stopRequest;
+    }
+
+    /**
+     * Performs a run and, when it keeps a journal, appends how it ended to the log beside the
+     * journal, for the dashboard.
+     */
+    static Result run(Optimizer optimizer) {
+        Path file = optimizer.journalFile();
+        if (file == null) return optimizer.run();
+        String key = optimizer.runKey().text();
+        try {
+            Result result = optimizer.run();
+            boolean cancelled = result.stopReason() == StopReason.CANCELLED || result.stopReason() == StopReason.INTERRUPTED;
+            RunEnds.record(file, key, cancelled ? RunEnds.State.CANCELLED : RunEnds.State.COMPLETE, result.generations());
+            return result;
+        } catch (RuntimeException | Error e) {
+            int generations = 0;
+            try {
+                generations = Journal.status(file, optimizer.runKey()).recordedGenerations();
+            } catch (RuntimeException unreadable) {
+                // The journal itself failed: the run holds nothing that it could tell.
+            }
+            RunEnds.record(file, key, RunEnds.State.FAILED, generations);
+            throw e;
+        }
+    }
+
+    /** Starts the dashboard over the journal, which is made first when it does not exist yet. */
+    DashboardServer dashboard(DashboardOptions options, PrintStream out) {
+        try {
+            Journal.prepare(journal.toPath());
+        } catch (IllegalArgumentException | IllegalStateException e) {
+            throw invalid(e);
+        }
+        return options.start(journal.toPath(), "option '--journal'", out);
     }
 
     /**

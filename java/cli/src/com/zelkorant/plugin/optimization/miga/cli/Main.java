@@ -1,6 +1,7 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
 import com.zelkorant.plugin.optimization.miga.StopSignal;
+import com.zelkorant.plugin.optimization.miga.dashboard.DashboardCommand;
 import java.io.PrintStream;
 import java.io.PrintWriter;
 import picocli.CommandLine;
@@ -33,6 +34,8 @@ public final class Main {
         command.err = err;
         command.stop = stop;
         CommandLine line = new CommandLine(command);
+        // Added first, so that the settings below reach it as well.
+        line.addSubcommand("dashboard", new DashboardCommand(out, stop));
         // As usual on command lines, the last of a repeated option wins.
         line.setOverwrittenOptionsAllowed(true);
         line.setOut(new PrintWriter(out, true));
