@@ -62,7 +62,10 @@ public final class Main {
     static int report(CommandLine line, Exception ex, PrintStream err) {
         if (ex instanceof ParameterException) {
             err.println(line.getCommandName() + ": " + firstLine(ex.getMessage()));
-            err.println("Try '" + line.getCommandName() + " --help' for the list of options.");
+            CommandLine failed = ((ParameterException) ex).getCommandLine();
+            String command = failed == null || failed == line ? line.getCommandName()
+                    : line.getCommandName() + " " + failed.getCommandName();
+            err.println("Try '" + command + " --help' for the list of options.");
             return 2;
         }
         err.println(line.getCommandName() + ": " + describe(ex));

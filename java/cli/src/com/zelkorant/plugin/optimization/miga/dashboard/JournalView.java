@@ -58,12 +58,12 @@ final class JournalView implements AutoCloseable {
     /**
      * Opens the journal {@code file} for reading.
      *
-     * @throws IllegalArgumentException it does not exist or is not a run journal, naming the
-     *                                  file and why
+     * @throws IllegalArgumentException it does not exist or is not a run journal, saying why
+     *                                  in words that follow the file's name
      */
     static JournalView open(Path file) {
         if (!Files.isRegularFile(file))
-            throw new IllegalArgumentException(file + (Files.exists(file) ? " is not a file" : " does not exist"));
+            throw new IllegalArgumentException(Files.exists(file) ? "is not a file" : "does not exist");
         try {
             Class.forName("org.sqlite.JDBC");
         } catch (ClassNotFoundException e) {
@@ -78,18 +78,18 @@ final class JournalView implements AutoCloseable {
             properties.setProperty("busy_timeout", "5000");
             connection = DriverManager.getConnection("jdbc:sqlite:" + file.toAbsolutePath().toUri(), properties);
             if (intPragma(connection, "application_id") != APPLICATION_ID)
-                throw new IllegalArgumentException(file + " is not a run journal: it lacks the journal's mark");
+                throw new IllegalArgumentException("is not a run journal: it lacks the journal's mark");
             for (String table : List.of("runs", "generations", "designs")) {
                 if (!hasTable(connection, table))
-                    throw new IllegalArgumentException(file + " is not a run journal: it has no table " + table);
+                    throw new IllegalArgumentException("is not a run journal: it has no table " + table);
             }
             JournalView view = new JournalView(file, key, connection, hasColumn(connection, "generations", "stage"));
             connection = null;
             return view;
         } catch (SQLException e) {
-            throw new IllegalArgumentException(file + " is not a run journal: " + e.getMessage(), e);
+            throw new IllegalArgumentException("is not a run journal: " + e.getMessage(), e);
         } catch (IOException e) {
-            throw new IllegalArgumentException(file + " cannot be read: " + e.getMessage(), e);
+            throw new IllegalArgumentException("cannot be read: " + e.getMessage(), e);
         } finally {
             close(connection);
         }
@@ -159,7 +159,8 @@ final class JournalView implements AutoCloseable {
     }
 
     /** Asks the run {@code id} to stop; false when no process runs it. */
-    synchronized boolean stop(long id) throws IOException {
+    synchronized boolean stop(long id) throws IOException, SQLException {
+        refresh();
         RunInfo run = runs.get(id);
         if (run == null || !inUse(run)) return false;
         StopRequest.send(file, run.key);

@@ -1,0 +1,167 @@
+package com.zelkorant.plugin.optimization.miga.dashboard;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.zelkorant.plugin.optimization.miga.Generation;
+import com.zelkorant.plugin.optimization.miga.Optimizer;
+import com.zelkorant.plugin.optimization.miga.Problem;
+import com.zelkorant.plugin.optimization.miga.Result;
+import com.zelkorant.plugin.optimization.miga.StopReason;
+import com.zelkorant.plugin.optimization.miga.StopSignal;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.HashSet;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+
+/** What the dashboard reads of a real journal: the curves, the best designs, the states, a stop request. */
+class JournalViewTest {
+    @TempDir
+    Path dir;
+
+    private static final Problem PROBLEM = Problem.of(3, -2.0, 2.0, 10);
+
+    private static double sphere(double[] x) {
+        double sum = 0;
+        for (double v : x) sum += (v - 0.5) * (v - 0.5);
+        return sum;
+    }
+
+    private Optimizer.Builder run(boolean minimize, long seed, Path journal) {
+        Optimizer.Builder builder = minimize ? Optimizer.minimizing(PROBLEM, JournalViewTest::sphere)
+                : Optimizer.maximizing(PROBLEM, x -> -sphere(x));
+        return builder.islands(3).populationSize(8).generations(12).seed(seed).journal(journal, "test");
+    }
+
+    @SuppressWarnings("unchecked")
+    private static List<Object[]> generations(Map<String, Object> page) {
+        return (List<Object[]>) page.get("generations");
+    }
+
+    private static double number(Object value) {
+        return value == null ? Double.NaN : (Double) value;
+    }
+
+    @Test
+    void theCurvesAndBestDesignsAgreeWithTheRunsOwnHistoryForEitherGoal() throws Exception {
+        Path journal = dir.resolve("runs.db");
+        List<List<Generation>> histories = new ArrayList<>();
+        List<Result> results = new ArrayList<>();
+        for (boolean minimize : new boolean[] {true, false}) {
+            List<Generation> history = new ArrayList<>();
+            results.add(run(minimize, 7, journal).listener(history::add).build().run());
+            histories.add(history);
+        }
+        try (JournalView view = JournalView.open(journal)) {
+            for (int r = 0; r < 2; r++) {
+                Map<String, Object> page = view.run(r + 1, 0, true);
+                List<Object[]> rows = generations(page);
+                List<Generation> history = histories.get(r);
+                assertEquals(history.size(), rows.size());
+                for (int g = 0; g < rows.size(); g++) {
+                    Object[] row = rows.get(g);
+                    Generation expected = history.get(g);
+                    assertEquals(g + 1, row[0]);
+                    assertEquals(expected.batchBest(), number(row[1]), "batch best of generation " + (g + 1));
+                    assertEquals(expected.bestSoFar(), number(row[2]), "best so far of generation " + (g + 1));
+                    Object[] islands = (Object[]) row[3];
+                    double[] islandBests = new double[islands.length];
+                    for (int k = 0; k < islands.length; k++) islandBests[k] = number(islands[k]);
+                    assertArrayEquals(expected.islandBests(), islandBests, "island bests of generation " + (g + 1));
+                }
+                // Ten distinct designs, best first, the first of them the run's best.
+                @SuppressWarnings("unchecked")
+                List<Map<String, Object>> best = (List<Map<String, Object>>) page.get("best");
+                assertEquals(RunSeries.TOP, best.size());
+                assertEquals(results.get(r).bestValue(), number(best.get(0).get("value")));
+                Object[] design = (Object[]) best.get(0).get("variables");
+                for (int v = 0; v < design.length; v++)
+                    assertEquals(results.get(r).bestDesign()[v], number(design[v]));
+                Set<List<Object>> distinct = new HashSet<>();
+                for (int i = 0; i < best.size(); i++) {
+                    assertTrue(distinct.add(List.of((Object[]) best.get(i).get("variables"))), "design " + i + " repeats");
+                    if (i > 0) {
+                        double previous = number(best.get(i - 1).get("value"));
+                        double value = number(best.get(i).get("value"));
+                        assertTrue(r == 0 ? previous <= value : previous >= value, "order at " + i);
+                    }
+                }
+                // A later poll gets only what is new.
+                Map<String, Object> later = view.run(r + 1, 9, false);
+                assertEquals(9, later.get("from"));
+                assertEquals(List.of(10, 11, 12), generations(later).stream().map(row -> row[0]).toList());
+                assertFalse(later.containsKey("settings"));
+            }
+        }
+    }
+
+    @Test
+    void statesComeFromTheLockTheGenerationsAndTheEndLog() throws Exception {
+        Path journal = dir.resolve("runs.db");
+        run(true, 1, journal).build().run();                                  // 1: complete
+        List<String> keys = new ArrayList<>();
+        for (long seed = 2; seed <= 4; seed++) {                              // 2, 3, 4: stopped at 5
+            StopSignal stop = new StopSignal();
+            Optimizer optimizer = run(true, seed, journal).stopSignal(stop)
+                    .listener(g -> { if (g.number() == 5) stop.stop(); }).build();
+            keys.add(optimizer.runKey().text());
+            assertEquals(StopReason.CANCELLED, optimizer.run().stopReason());
+        }
+        RunEnds.record(journal, keys.get(1), RunEnds.State.CANCELLED, 5);     // 3: cancelled
+        RunEnds.record(journal, keys.get(2), RunEnds.State.FAILED, 4);        // 4: resumed since the line
+        try (JournalView view = JournalView.open(journal)) {
+            List<String> states = new ArrayList<>();
+            List<String> seen = new ArrayList<>();
+            // 5: running while a listener of its own looks.
+            run(true, 5, journal).listener(g -> {
+                if (g.number() == 3) {
+                    try {
+                        seen.add((String) view.runs().get(4).get("state"));
+                    } catch (Exception e) {
+                        throw new IllegalStateException(e);
+                    }
+                }
+            }).build().run();
+            for (Map<String, Object> row : view.runs()) states.add((String) row.get("state"));
+            assertEquals(List.of("complete", "abandoned", "cancelled", "abandoned", "complete"), states);
+            assertEquals(List.of("running"), seen);
+            assertEquals(List.of(12, 5, 5, 5, 12), view.runs().stream().map(row -> row.get("generation")).toList());
+        }
+    }
+
+    @Test
+    void aStopRequestEndsTheRunAfterTheGenerationUnderWay() throws Exception {
+        Path journal = dir.resolve("runs.db");
+        StopSignal stop = new StopSignal();
+        StopRequest request = new StopRequest(journal, stop);
+        List<String> key = new ArrayList<>();
+        Optimizer optimizer = run(true, 1, journal).stopSignal(stop).listener(g -> {
+            if (g.number() == 4) {
+                try (JournalView view = JournalView.open(journal)) {
+                    assertTrue(view.stop(1), "the run is in use, so it can be asked to stop");
+                } catch (Exception e) {
+                    throw new IllegalStateException(e);
+                }
+            }
+        }).listener(request).build();
+        key.add(optimizer.runKey().text());
+        // A request left from an earlier process of the same run is dropped when the run starts.
+        Files.writeString(RunFiles.stopRequest(journal, key.get(0)), "old\n");
+        request.watch(key.get(0));
+        Result result = optimizer.run();
+        assertEquals(StopReason.CANCELLED, result.stopReason());
+        assertEquals(4, result.generations());
+        assertFalse(Files.exists(RunFiles.stopRequest(journal, key.get(0))), "the run deletes the request it saw");
+        try (JournalView view = JournalView.open(journal)) {
+            assertFalse(view.stop(1), "no process runs it any more");
+            assertFalse(Files.exists(RunFiles.stopRequest(journal, key.get(0))));
+        }
+    }
+}
