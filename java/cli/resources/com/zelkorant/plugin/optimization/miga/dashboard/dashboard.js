@@ -96,7 +96,7 @@
       cell(row, '', 'state-cell').appendChild(stateBadge(run.state));
       cell(row, run.generation + ' / ' + run.generations, 'number generation');
       cell(row, run.evaluations.toLocaleString(), 'number');
-      cell(row, format(run.best), 'number best');
+      cell(row, run.best === null && run.bestPending ? '…' : format(run.best), 'number best');
       cell(row, run.rate === null ? '–' : format(run.rate, 3) + '/s', 'number');
       cell(row, time(run.started));
       cell(row, time(run.lastCommit));

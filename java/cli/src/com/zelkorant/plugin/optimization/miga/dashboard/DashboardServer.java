@@ -85,6 +85,14 @@ public final class DashboardServer implements AutoCloseable {
             new SecureRandom().nextBytes(random);
             DashboardServer dashboard = new DashboardServer(journal, server, HexFormat.of().formatHex(random));
             server.start();
+            // The runs are read once at the start, so that the page's first request finds them read.
+            dashboard.threads.execute(() -> {
+                try {
+                    journal.runs();
+                } catch (SQLException | RuntimeException e) {
+                    // The page's first request reads them again and reports what fails.
+                }
+            });
             started = true;
             return dashboard;
         } finally {

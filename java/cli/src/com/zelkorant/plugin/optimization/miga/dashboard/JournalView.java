@@ -15,6 +15,7 @@ import java.time.Duration;
 import java.time.Instant;
 import java.time.format.DateTimeParseException;
 import java.util.ArrayList;
+import java.util.HashMap;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
@@ -30,6 +31,8 @@ final class JournalView implements AutoCloseable {
     private static final int APPLICATION_ID = 0x4F5A564A;
     /** How many runs' series are kept; a run's page reads its series again after that. */
     private static final int SERIES_KEPT = 32;
+    /** Above this many runs to read, one query over a whole table is cheaper than one per run. */
+    private static final int MANY = 50;
 
     private final Path file;
     private final Object fileKey;
@@ -44,6 +47,9 @@ final class JournalView implements AutoCloseable {
         }
     };
     private long lastId;
+    /** Whether the runs' bests have been read once; until then {@link #scan} reads them. */
+    private boolean scanned;
+    private Thread scan;
     private long dataVersion = Long.MIN_VALUE;
     private String gone;
 
@@ -73,10 +79,7 @@ final class JournalView implements AutoCloseable {
         Connection connection = null;
         try {
             Object key = Files.readAttributes(file, BasicFileAttributes.class).fileKey();
-            Properties properties = new Properties();
-            properties.setProperty("open_mode", "65"); // READONLY | URI
-            properties.setProperty("busy_timeout", "5000");
-            connection = DriverManager.getConnection("jdbc:sqlite:" + file.toAbsolutePath().toUri(), properties);
+            connection = connect(file);
             if (intPragma(connection, "application_id") != APPLICATION_ID)
                 throw new IllegalArgumentException("is not a run journal: it lacks the journal's mark");
             for (String table : List.of("runs", "generations", "designs")) {
@@ -93,6 +96,14 @@ final class JournalView implements AutoCloseable {
         } finally {
             close(connection);
         }
+    }
+
+    /** A read-only connection to the file. */
+    private static Connection connect(Path file) throws SQLException {
+        Properties properties = new Properties();
+        properties.setProperty("open_mode", "65"); // READONLY | URI
+        properties.setProperty("busy_timeout", "5000");
+        return DriverManager.getConnection("jdbc:sqlite:" + file.toAbsolutePath().toUri(), properties);
     }
 
     /** The journal's file. */
@@ -191,38 +202,107 @@ final class JournalView implements AutoCloseable {
                     }
                 }
             }
+            countGenerations();
+            readBests();
+        });
+        dataVersion = version;
+    }
+
+    /**
+     * The generations of the runs that can still change (those not complete): one query per run
+     * when they are few, else one over the whole table.
+     */
+    private void countGenerations() throws SQLException {
+        List<RunInfo> open = new ArrayList<>();
+        for (RunInfo run : runs.values()) if (run.recorded < run.generations) open.add(run);
+        if (open.size() > MANY) {
             try (PreparedStatement statement = connection.prepareStatement("SELECT run, count(*), min(committed),"
                     + " max(committed) FROM generations GROUP BY run");
                     ResultSet rows = statement.executeQuery()) {
                 while (rows.next()) {
                     RunInfo run = runs.get(rows.getLong(1));
-                    if (run == null) continue;
-                    run.recorded = rows.getInt(2);
-                    run.firstCommit = rows.getString(3);
-                    run.lastCommit = rows.getString(4);
+                    if (run != null) run.counted(rows.getInt(2), rows.getString(3), rows.getString(4));
                 }
             }
-            for (RunInfo run : runs.values()) {
-                if (run.bestRead >= run.recorded) continue;
-                try (PreparedStatement statement = connection.prepareStatement("SELECT "
-                        + (run.minimize() ? "min" : "max") + "(value) FROM designs WHERE run = ? AND generation > ?"
-                        + " AND generation <= ?")) {
-                    statement.setLong(1, run.id);
-                    statement.setInt(2, run.bestRead);
-                    statement.setInt(3, run.recorded);
-                    try (ResultSet row = statement.executeQuery()) {
-                        if (row.next()) {
-                            double value = row.getDouble(1);
-                            if (!row.wasNull() && (Double.isNaN(run.best)
-                                    || (run.minimize() ? value < run.best : value > run.best)))
-                                run.best = value;
-                        }
+            return;
+        }
+        try (PreparedStatement statement = connection.prepareStatement("SELECT count(*), min(committed),"
+                + " max(committed) FROM generations WHERE run = ?")) {
+            for (RunInfo run : open) {
+                statement.setLong(1, run.id);
+                try (ResultSet row = statement.executeQuery()) {
+                    if (row.next()) run.counted(row.getInt(1), row.getString(2), row.getString(3));
+                }
+            }
+        }
+    }
+
+    /**
+     * The best values of the generations counted since the last time: one query per run when
+     * few runs have new ones, else one pass over every design of the file.
+     */
+    private void readBests() throws SQLException {
+        List<RunInfo> behind = new ArrayList<>();
+        for (RunInfo run : runs.values()) if (run.bestRead < run.recorded) behind.add(run);
+        if (!scanned) {
+            if (behind.size() <= MANY) {
+                scanned = true;
+            } else {
+                // Many runs at the first look: their bests come from one pass over the designs,
+                // on a thread of its own, and the runs are listed at once without them.
+                if (scan == null) scan();
+                return;
+            }
+        }
+        for (RunInfo run : behind) {
+            try (PreparedStatement statement = connection.prepareStatement("SELECT " + (run.minimize() ? "min" : "max")
+                    + "(value) FROM designs WHERE run = ? AND generation > ? AND generation <= ?")) {
+                statement.setLong(1, run.id);
+                statement.setInt(2, run.bestRead);
+                statement.setInt(3, run.recorded);
+                try (ResultSet row = statement.executeQuery()) {
+                    if (row.next()) {
+                        double value = row.getDouble(1);
+                        if (!row.wasNull()) run.offer(value);
                     }
                 }
-                run.bestRead = run.recorded;
             }
-        });
-        dataVersion = version;
+            run.bestRead = run.recorded;
+        }
+    }
+
+    /** Reads every run's best value in one pass, with a connection of its own, then takes them in. */
+    private void scan() {
+        scan = new Thread(() -> {
+            Map<Long, double[]> found = new HashMap<>();
+            try (Connection own = connect(file);
+                    PreparedStatement statement = own.prepareStatement(
+                            "SELECT run, max(generation), min(value), max(value) FROM designs GROUP BY run");
+                    ResultSet rows = statement.executeQuery()) {
+                while (rows.next()) {
+                    int generations = rows.getInt(2);
+                    double min = rows.getDouble(3);
+                    if (rows.wasNull()) min = Double.NaN;
+                    double max = rows.getDouble(4);
+                    if (rows.wasNull()) max = Double.NaN;
+                    found.put(rows.getLong(1), new double[] {generations, min, max});
+                }
+            } catch (SQLException e) {
+                found.clear(); // Each run is read on its own instead.
+            }
+            synchronized (JournalView.this) {
+                for (Map.Entry<Long, double[]> entry : found.entrySet()) {
+                    RunInfo run = runs.get(entry.getKey());
+                    double[] v = entry.getValue();
+                    if (run == null || v[0] <= run.bestRead) continue;
+                    run.offer(run.minimize() ? v[1] : v[2]);
+                    run.bestRead = (int) v[0];
+                }
+                scanned = true;
+            }
+        }, "ozv-miga-dashboard-scan");
+        scan.setDaemon(true);
+        scan.start();
     }
 
     private int recordedNow(long id) throws SQLException {
@@ -245,6 +325,7 @@ final class JournalView implements AutoCloseable {
         row.put("generations", run.generations);
         row.put("evaluations", (long) run.recorded * run.designsPerGeneration);
         row.put("best", Json.number(run.best));
+        row.put("bestPending", run.bestRead < run.recorded);
         row.put("goal", run.minimize() ? "minimize" : "maximize");
         row.put("rate", Json.number(rate(run)));
         row.put("seed", run.seed);
@@ -267,9 +348,10 @@ final class JournalView implements AutoCloseable {
 
     /** running, complete, cancelled, failed or abandoned. */
     private String state(RunInfo run) {
-        if (inUse(run)) return "running";
+        // A complete run evaluates nothing more: a process that reports it again holds it a moment.
         if (run.recorded >= run.generations) return RunEnds.State.COMPLETE.toString();
-        RunEnds.End end = ends.end(RunFiles.runName(run.key));
+        if (inUse(run)) return "running";
+        RunEnds.End end = ends.end(run.name());
         if (end != null && end.generations() >= run.recorded) return end.state().toString();
         return "abandoned";
     }

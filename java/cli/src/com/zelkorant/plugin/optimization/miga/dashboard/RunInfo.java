@@ -53,6 +53,27 @@ final class RunInfo {
         this.created = created;
     }
 
+    private String name;
+
+    /** What the counts of the generations table say now. */
+    void counted(int generationCount, String first, String last) {
+        recorded = generationCount;
+        firstCommit = first;
+        lastCommit = last;
+    }
+
+    /** Takes {@code value} as the best when it is better. */
+    void offer(double value) {
+        if (Double.isNaN(value)) return;
+        if (Double.isNaN(best) || (minimize() ? value < best : value > best)) best = value;
+    }
+
+    /** The run's name in the files beside the journal. */
+    String name() {
+        if (name == null) name = RunFiles.runName(key);
+        return name;
+    }
+
     boolean minimize() {
         return !"MAXIMIZE".equalsIgnoreCase(goal);
     }

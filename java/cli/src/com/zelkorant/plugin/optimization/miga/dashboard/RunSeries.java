@@ -79,24 +79,33 @@ final class RunSeries {
                 }
             }
         }
-        try (PreparedStatement statement = generations(connection, "SELECT generation, design, variables, value_bits"
-                + " FROM designs WHERE run = ? AND generation > ? AND generation <= ?", from, upTo)) {
+        // Aggregated by SQLite: a row per island and generation, and the best distinct designs
+        // of the new generations, which hold every design that can join the best so far.
+        String best = minimize ? "min" : "max";
+        try (PreparedStatement statement = generations(connection, "SELECT generation, design / " + population + ", "
+                + best + "(value) FROM designs WHERE run = ? AND generation > ? AND generation <= ?"
+                + " GROUP BY generation, design / " + population, from, upTo)) {
             try (ResultSet rows = statement.executeQuery()) {
                 while (rows.next()) {
                     int index = rows.getInt(1) - 1;
-                    int design = rows.getInt(2);
-                    double value = Double.longBitsToDouble(rows.getLong(4));
-                    if (Double.isNaN(value)) continue;
-                    int island = Math.min(islands - 1, design / population);
-                    if (better(value, islandBest[index][island])) islandBest[index][island] = value;
+                    int island = Math.min(islands - 1, rows.getInt(2));
+                    double value = rows.getDouble(3);
+                    if (rows.wasNull()) continue;
+                    islandBest[index][island] = value;
                     if (better(value, batchBest[index])) batchBest[index] = value;
-                    offer(rows.getBytes(3), value);
                 }
             }
         }
+        try (PreparedStatement statement = generations(connection, "SELECT variables, " + best + "(value) AS v"
+                + " FROM designs WHERE run = ? AND generation > ? AND generation <= ? AND value IS NOT NULL"
+                + " GROUP BY variables ORDER BY v " + (minimize ? "ASC" : "DESC") + " LIMIT " + TOP, from, upTo)) {
+            try (ResultSet rows = statement.executeQuery()) {
+                while (rows.next()) offer(rows.getBytes(1), rows.getDouble(2));
+            }
+        }
         for (int i = from; i < upTo; i++) {
-            if (better(batchBest[i], best)) best = batchBest[i];
-            bestSoFar[i] = best;
+            if (better(batchBest[i], this.best)) this.best = batchBest[i];
+            bestSoFar[i] = this.best;
         }
         read = upTo;
     }
@@ -148,14 +157,15 @@ final class RunSeries {
     private void offer(byte[] variables, double value) {
         ByteBuffer key = ByteBuffer.wrap(variables);
         Double known = top.get(key);
-        if (known != null) {
-            if (better(value, known)) top.put(key, value);
-            return;
-        }
-        if (top.size() < TOP) {
+        if (known != null && !better(value, known)) return;
+        if (known != null || top.size() < TOP) {
             top.put(key, value);
-            return;
+        } else {
+            evictWorstFor(key, value);
         }
+    }
+
+    private void evictWorstFor(ByteBuffer key, double value) {
         Map.Entry<ByteBuffer, Double> worst = null;
         for (Map.Entry<ByteBuffer, Double> entry : top.entrySet()) {
             if (worst == null || better(worst.getValue(), entry.getValue())) worst = entry;

@@ -54,14 +54,39 @@ class JournalViewTest {
         Path journal = dir.resolve("runs.db");
         List<List<Generation>> histories = new ArrayList<>();
         List<Result> results = new ArrayList<>();
+        List<List<Double>> expectedBest = new ArrayList<>();
+        JournalView[] view = new JournalView[1];
         for (boolean minimize : new boolean[] {true, false}) {
             List<Generation> history = new ArrayList<>();
-            results.add(run(minimize, 7, journal).listener(history::add).build().run());
+            Map<List<Double>, Double> evaluated = new java.util.concurrent.ConcurrentHashMap<>();
+            Optimizer.Builder builder = (minimize ? Optimizer.minimizing(PROBLEM, x -> {
+                evaluated.put(java.util.Arrays.stream(x).boxed().toList(), sphere(x));
+                return sphere(x);
+            }) : Optimizer.maximizing(PROBLEM, x -> {
+                evaluated.put(java.util.Arrays.stream(x).boxed().toList(), -sphere(x));
+                return -sphere(x);
+            })).islands(3).populationSize(8).generations(12).seed(7).journal(journal, "test");
+            // Read while the run goes, so that the page's series is made in three steps: 1-4, 5-8, 9-12.
+            long id = minimize ? 1 : 2;
+            results.add(builder.listener(history::add).listener(g -> {
+                if (g.number() % 4 != 0 || g.number() == 12) return;
+                try {
+                    if (view[0] == null) view[0] = JournalView.open(journal);
+                    // Generations are answered from the one after since; the writer may not have committed the last.
+                    List<Object[]> rows = generations(view[0].run(id, g.number() - 4, false));
+                    assertTrue(rows.isEmpty() || rows.get(0)[0].equals(g.number() - 3), () -> "from " + rows.get(0)[0]);
+                } catch (java.sql.SQLException e) {
+                    throw new IllegalStateException(e);
+                }
+            }).build().run());
             histories.add(history);
+            // The ten best distinct designs, by every design the objective saw.
+            expectedBest.add(evaluated.values().stream().sorted(minimize ? java.util.Comparator.<Double>naturalOrder()
+                    : java.util.Comparator.<Double>reverseOrder()).limit(RunSeries.TOP).toList());
         }
-        try (JournalView view = JournalView.open(journal)) {
+        try (JournalView shown = view[0]) {
             for (int r = 0; r < 2; r++) {
-                Map<String, Object> page = view.run(r + 1, 0, true);
+                Map<String, Object> page = shown.run(r + 1, 0, true);
                 List<Object[]> rows = generations(page);
                 List<Generation> history = histories.get(r);
                 assertEquals(history.size(), rows.size());
@@ -79,7 +104,7 @@ class JournalViewTest {
                 // Ten distinct designs, best first, the first of them the run's best.
                 @SuppressWarnings("unchecked")
                 List<Map<String, Object>> best = (List<Map<String, Object>>) page.get("best");
-                assertEquals(RunSeries.TOP, best.size());
+                assertEquals(expectedBest.get(r), best.stream().map(d -> number(d.get("value"))).toList());
                 assertEquals(results.get(r).bestValue(), number(best.get(0).get("value")));
                 Object[] design = (Object[]) best.get(0).get("variables");
                 for (int v = 0; v < design.length; v++)
@@ -94,11 +119,30 @@ class JournalViewTest {
                     }
                 }
                 // A later poll gets only what is new.
-                Map<String, Object> later = view.run(r + 1, 9, false);
+                Map<String, Object> later = shown.run(r + 1, 9, false);
                 assertEquals(9, later.get("from"));
                 assertEquals(List.of(10, 11, 12), generations(later).stream().map(row -> row[0]).toList());
                 assertFalse(later.containsKey("settings"));
             }
+        }
+    }
+
+    @Test
+    void manyRunsAreListedAtOnceAndTheirBestsComeFromOnePass() throws Exception {
+        Path journal = dir.resolve("runs.db");
+        List<Double> expected = new ArrayList<>();
+        for (long seed = 1; seed <= 60; seed++) expected.add(run(seed % 2 == 0, seed, journal).generations(2).build()
+                .run().bestValue());
+        try (JournalView view = JournalView.open(journal)) {
+            List<Map<String, Object>> first = view.runs();
+            assertEquals(60, first.size());
+            assertTrue(first.stream().allMatch(row -> row.get("bestPending").equals(true) && row.get("best") == null));
+            List<Map<String, Object>> rows = first;
+            for (int i = 0; i < 200 && rows.stream().anyMatch(row -> row.get("bestPending").equals(true)); i++) {
+                Thread.sleep(50);
+                rows = view.runs();
+            }
+            assertEquals(expected, rows.stream().map(row -> number(row.get("best"))).toList());
         }
     }
 
