@@ -146,6 +146,7 @@
     known.generations.length = Math.min(known.generations.length, body.from);
     for (const g of body.generations) known.generations.push(g);
     if (body.best) known.best = body.best;
+    known.stageStarts = body.stageStarts;
     known.run = body.run;
     return body;
   }
@@ -188,7 +189,7 @@
           className: 'island', points: known.generations.map((g) => [g[0], g[3][k]])});
       }
     }
-    drawChart($('chart'), lines, stageBoundaries(known.generations), run.goal === 'maximize' ? 'value' : 'value');
+    drawChart($('chart'), lines, known.stageStarts || [], 'value');
 
     const best = $('best-table');
     const head = document.createElement('tr');
@@ -218,18 +219,6 @@
     }
     $('command').textContent = known.command ||
       'This run was not made by ./run with equal bounds for every variable; its settings are above.';
-  }
-
-  /** Where the stage changes: [generation, stage] at each first generation of a stage after the first. */
-  function stageBoundaries(generations) {
-    const boundaries = [];
-    for (let i = 1; i < generations.length; i++) {
-      const stage = generations[i][5];
-      if (stage !== null && stage !== undefined && stage !== generations[i - 1][5]) {
-        boundaries.push([generations[i][0], stage]);
-      }
-    }
-    return boundaries;
   }
 
   async function stopRun(id) {

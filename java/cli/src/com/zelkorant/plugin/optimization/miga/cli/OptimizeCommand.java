@@ -319,6 +319,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         try {
             int status = run(comparison, variants, server);
             if (server[0] != null) {
+                err.println("./run: the dashboard serves on at " + server[0].address() + " until Ctrl-C");
                 // A stop request, or Ctrl-C, ended the runs; Ctrl-C now ends the page.
                 stop.reset();
                 DashboardOptions.serveUntil(stop);

@@ -37,7 +37,6 @@ final class JournalView implements AutoCloseable {
     private final Path file;
     private final Object fileKey;
     private final Connection connection;
-    private final boolean stageColumn;
     private final RunEnds ends;
     private final Map<Long, RunInfo> runs = new LinkedHashMap<>();
     private final Map<Long, RunSeries> series = new LinkedHashMap<>(16, 0.75f, true) {
@@ -53,11 +52,10 @@ final class JournalView implements AutoCloseable {
     private long dataVersion = Long.MIN_VALUE;
     private String gone;
 
-    private JournalView(Path file, Object fileKey, Connection connection, boolean stageColumn) {
+    private JournalView(Path file, Object fileKey, Connection connection) {
         this.file = file;
         this.fileKey = fileKey;
         this.connection = connection;
-        this.stageColumn = stageColumn;
         this.ends = new RunEnds(file);
     }
 
@@ -86,7 +84,7 @@ final class JournalView implements AutoCloseable {
                 if (!hasTable(connection, table))
                     throw new IllegalArgumentException("is not a run journal: it has no table " + table);
             }
-            JournalView view = new JournalView(file, key, connection, hasColumn(connection, "generations", "stage"));
+            JournalView view = new JournalView(file, key, connection);
             connection = null;
             return view;
         } catch (SQLException e) {
@@ -153,13 +151,13 @@ final class JournalView implements AutoCloseable {
         if (runSeries.read() < run.recorded) {
             readTransaction(() -> {
                 int upTo = recordedNow(id);
-                series.get(id).update(connection, upTo, stageColumn);
+                series.get(id).update(connection, upTo);
             });
         }
         Map<String, Object> page = new LinkedHashMap<>(runSeries.after(since));
         page.put("run", row(run));
         page.put("islands", run.islands());
-        page.put("stages", stageColumn);
+        page.put("stageStarts", run.stageStarts);
         if (full || since < runSeries.read()) page.put("best", runSeries.best());
         if (full) {
             page.put("names", run.names());
@@ -188,6 +186,7 @@ final class JournalView implements AutoCloseable {
         long version = longPragma(connection, "data_version");
         if (version == dataVersion) return;
         readTransaction(() -> {
+            long before = lastId;
             try (PreparedStatement statement = connection.prepareStatement("SELECT id, key, label, goal, problem,"
                     + " settings, seed, generations, designs_per_generation, variables, created FROM runs WHERE id > ?"
                     + " ORDER BY id")) {
@@ -202,10 +201,29 @@ final class JournalView implements AutoCloseable {
                     }
                 }
             }
+            readStages(before);
             countGenerations();
             readBests();
         });
         dataVersion = version;
+    }
+
+    /**
+     * Where the stages of the runs after {@code after} begin, from the stages table of a journal
+     * of staged runs (written with each run's row; a run without rows there ran in one stage).
+     */
+    private void readStages(long after) throws SQLException {
+        if (!hasTable(connection, "stages")) return;
+        try (PreparedStatement statement = connection.prepareStatement("SELECT run, stage, first_generation FROM stages"
+                + " WHERE run > ? AND stage > 1 ORDER BY run, stage")) {
+            statement.setLong(1, after);
+            try (ResultSet rows = statement.executeQuery()) {
+                while (rows.next()) {
+                    RunInfo run = runs.get(rows.getLong(1));
+                    if (run != null) run.stageStarts.add(new int[] {rows.getInt(3), rows.getInt(2)});
+                }
+            }
+        }
     }
 
     /**
@@ -386,17 +404,6 @@ final class JournalView implements AutoCloseable {
         try (PreparedStatement statement = connection.prepareStatement(
                 "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?")) {
             statement.setString(1, table);
-            try (ResultSet rows = statement.executeQuery()) {
-                return rows.next() && rows.getInt(1) == 1;
-            }
-        }
-    }
-
-    private static boolean hasColumn(Connection connection, String table, String column) throws SQLException {
-        try (PreparedStatement statement = connection.prepareStatement("SELECT count(*) FROM pragma_table_info(?)"
-                + " WHERE name = ?")) {
-            statement.setString(1, table);
-            statement.setString(2, column);
             try (ResultSet rows = statement.executeQuery()) {
                 return rows.next() && rows.getInt(1) == 1;
             }

@@ -31,6 +31,9 @@ final class RunInfo {
     final int variables;
     final String created;
 
+    /** Where each stage after the first begins: {first generation, stage}. */
+    final List<int[]> stageStarts = new ArrayList<>();
+
     int recorded;
     String firstCommit;
     String lastCommit;

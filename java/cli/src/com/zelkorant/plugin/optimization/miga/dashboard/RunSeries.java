@@ -17,7 +17,7 @@ import java.util.Map;
 /**
  * What one run's page shows of its generations, read from the journal a generation at a time
  * and kept: each generation's batch best, best so far and island bests, its commit time and
- * stage (when the journal records stages), and the best distinct designs so far. Each update
+ * time, and the best distinct designs so far. Each update
  * reads only the generations committed since the one before.
  */
 final class RunSeries {
@@ -35,7 +35,6 @@ final class RunSeries {
     private double[] bestSoFar = new double[16];
     private double[][] islandBest = new double[16][];
     private String[] committed = new String[16];
-    private Integer[] stages = new Integer[16];
     /** The best distinct designs so far, by their bytes in the journal: at most {@link #TOP}. */
     private final Map<ByteBuffer, Double> top = new HashMap<>();
 
@@ -54,9 +53,9 @@ final class RunSeries {
 
     /**
      * Reads generations after the last one read, up to {@code upTo}, in the caller's read
-     * transaction; {@code stageColumn} is whether the generations table has a stage column.
+     * transaction.
      */
-    void update(Connection connection, int upTo, boolean stageColumn) throws SQLException {
+    void update(Connection connection, int upTo) throws SQLException {
         if (upTo <= read) return;
         int from = read;
         grow(upTo);
@@ -66,16 +65,11 @@ final class RunSeries {
             Arrays.fill(islandBest[i], Double.NaN);
         }
         try (PreparedStatement statement = generations(connection, "SELECT number, committed"
-                + (stageColumn ? ", stage" : "") + " FROM generations WHERE run = ? AND number > ? AND number <= ?",
-                from, upTo)) {
+                + " FROM generations WHERE run = ? AND number > ? AND number <= ?", from, upTo)) {
             try (ResultSet rows = statement.executeQuery()) {
                 while (rows.next()) {
                     int index = rows.getInt(1) - 1;
                     committed[index] = rows.getString(2);
-                    if (stageColumn) {
-                        int stage = rows.getInt(3);
-                        stages[index] = rows.wasNull() ? null : stage;
-                    }
                 }
             }
         }
@@ -127,7 +121,7 @@ final class RunSeries {
             Object[] islandValues = new Object[islands];
             for (int k = 0; k < islands; k++) islandValues[k] = Json.number(islandBest[i][k]);
             generations.add(new Object[] {i + 1, Json.number(batchBest[i]), Json.number(bestSoFar[i]), islandValues,
-                committed[i], stages[i]});
+                committed[i]});
         }
         Map<String, Object> page = new LinkedHashMap<>();
         page.put("from", from);
@@ -194,6 +188,5 @@ final class RunSeries {
         bestSoFar = Arrays.copyOf(bestSoFar, size);
         islandBest = Arrays.copyOf(islandBest, size);
         committed = Arrays.copyOf(committed, size);
-        stages = Arrays.copyOf(stages, size);
     }
 }

@@ -128,6 +128,29 @@ class JournalViewTest {
     }
 
     @Test
+    void stageBoundariesComeFromTheStagesTableWhenTheJournalHasOne() throws Exception {
+        Path journal = dir.resolve("runs.db");
+        run(true, 1, journal).build().run();
+        try (JournalView view = JournalView.open(journal)) {
+            assertEquals(List.of(), view.run(1, 0, true).get("stageStarts"), "a journal without stages");
+        }
+        // A journal of staged runs: which generations each stage of a run holds.
+        try (java.sql.Connection c = java.sql.DriverManager.getConnection("jdbc:sqlite:" + journal);
+                java.sql.Statement s = c.createStatement()) {
+            s.execute("CREATE TABLE stages (run INTEGER NOT NULL, stage INTEGER NOT NULL, first_generation INTEGER"
+                    + " NOT NULL, generations INTEGER NOT NULL, PRIMARY KEY (run, stage)) WITHOUT ROWID");
+            s.execute("INSERT INTO stages VALUES (2, 1, 1, 8), (2, 2, 9, 3), (2, 3, 12, 1)");
+        }
+        run(true, 2, journal).build().run();
+        try (JournalView view = JournalView.open(journal)) {
+            @SuppressWarnings("unchecked")
+            List<int[]> starts = (List<int[]>) view.run(2, 0, true).get("stageStarts");
+            assertEquals(List.of(List.of(9, 2), List.of(12, 3)),
+                    starts.stream().map(a -> List.of(a[0], a[1])).toList());
+        }
+    }
+
+    @Test
     void manyRunsAreListedAtOnceAndTheirBestsComeFromOnePass() throws Exception {
         Path journal = dir.resolve("runs.db");
         List<Double> expected = new ArrayList<>();
