@@ -176,8 +176,8 @@ public final class DashboardServer implements AutoCloseable {
                 }
             } catch (SQLException | IOException | RuntimeException e) {
                 String again = journal.gone();
-                body.put(again != null ? "gone" : "error", again != null ? again : "the journal cannot be read: "
-                        + e.getMessage());
+                body.put(again != null ? "gone" : "error", again != null ? again
+                        : (e instanceof SQLException ? "the journal cannot be read: " : "") + e.getMessage());
                 status = again != null ? 410 : 500;
             }
         }

@@ -172,7 +172,11 @@ final class JournalView implements AutoCloseable {
         refresh();
         RunInfo run = runs.get(id);
         if (run == null || !inUse(run)) return false;
-        StopRequest.send(file, run.key);
+        try {
+            StopRequest.send(file, run.key);
+        } catch (IOException e) {
+            throw new IOException("the stop request cannot be written beside the journal: " + e.getMessage(), e);
+        }
         return true;
     }
 

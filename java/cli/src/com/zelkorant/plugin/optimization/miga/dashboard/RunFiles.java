@@ -1,5 +1,6 @@
 package com.zelkorant.plugin.optimization.miga.dashboard;
 
+import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.security.MessageDigest;
@@ -34,8 +35,15 @@ final class RunFiles {
         return sibling(journal, "-ends");
     }
 
+    /** A file beside the journal, in its directory's real path, as its lock file is. */
     private static Path sibling(Path journal, String suffix) {
         Path absolute = journal.toAbsolutePath();
-        return absolute.resolveSibling(absolute.getFileName() + suffix);
+        Path directory = absolute.getParent();
+        try {
+            directory = directory.toRealPath();
+        } catch (IOException e) {
+            // The directory is gone: the name as given, which fails where it is used.
+        }
+        return directory.resolve(absolute.getFileName() + suffix);
     }
 }
