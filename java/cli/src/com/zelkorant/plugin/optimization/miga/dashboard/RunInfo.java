@@ -18,6 +18,9 @@ final class RunInfo {
             "Variable\\[lower=([^,\\]]+), upper=([^,\\]]+), bits=(\\d+)\\]");
     private static final Pattern FUNCTION = Pattern.compile("^\\./run function (\\S+)");
     private static final Pattern COMMAND = Pattern.compile("^\\./run command \\[(.*)\\] variables \\[(.*?)\\]");
+    private static final Pattern FAILURE = Pattern.compile("\\] on failure (\\w+)");
+    /** The user's --label, which ends the label as its length and its text. */
+    private static final Pattern USER_LABEL = Pattern.compile(" label (\\d+):", Pattern.DOTALL);
 
     final long id;
     final String key;
@@ -123,43 +126,76 @@ final class RunInfo {
         if (command != null && command.find()) {
             for (String name : command.group(2).split(", ")) if (!name.isBlank()) names.add(name.trim());
         }
-        if (names.size() != variables) {
-            names.clear();
-            for (int i = 1; i <= variables; i++) names.add("x" + i);
-        }
+        return names.size() == variables ? names : defaultNames();
+    }
+
+    private List<String> defaultNames() {
+        List<String> names = new ArrayList<>();
+        for (int i = 1; i <= variables; i++) names.add("x" + i);
         return names;
     }
 
     /**
      * The ./run command that makes this run again (and resumes or reports it from the journal),
-     * or null when the run was not made by ./run or its variables differ from one another
-     * (then they came from a --variables file that the journal does not hold).
+     * or null when the run was not made by ./run. The variables of a program that have names of
+     * their own, or bounds of their own, go into a file that the command writes first.
      */
     String command(Path journal) {
         if (label == null) return null;
         Map<String, String> settings = settings();
-        if (!settings.containsKey("lower")) return null;
-        StringBuilder text = new StringBuilder("./run");
+        List<String[]> bounds = bounds();
         Matcher function = FUNCTION.matcher(label);
         Matcher command = COMMAND.matcher(label);
-        if (function.find()) {
-            text.append(" --function ").append(quote(function.group(1)));
-        } else if (command.find()) {
-            text.append(" --command ").append(quote(String.join(" ", command.group(1).split(", "))));
+        StringBuilder text = new StringBuilder();
+        String[][] options = {{"islands", "islands"}, {"population", "populationSize"},
+            {"generations", "generations"}, {"crossover", "crossoverRate"}, {"mutation", "mutationRate"},
+            {"migration-rate", "migrationRate"}, {"migration-interval", "migrationInterval"}, {"elite", "eliteSize"},
+            {"tournament", "relativeTournamentSize"}, {"seed", "seed"}};
+        boolean uniform = settings.containsKey("lower");
+        List<String> names = names();
+        boolean named = !names.equals(defaultNames());
+        if (function.find() && uniform) {
+            text.append("./run --function ").append(quote(function.group(1)));
+        } else if (command.find() && !bounds.isEmpty()) {
+            if (named || !uniform) {
+                // The variables as --variables read them, in a file that the command writes first.
+                text.append("printf '%s\\n' name,lower,upper,bits");
+                for (int i = 0; i < variables; i++)
+                    text.append(' ').append(quote(names.get(i) + "," + String.join(",", bounds.get(i))));
+                text.append(" > variables.csv && ");
+            }
+            text.append("./run --command ").append(quote(String.join(" ", command.group(1).split(", "))));
+            if (named || !uniform) text.append(" --variables variables.csv");
         } else {
             return null;
         }
-        String[][] options = {{"dimensions", "variables"}, {"bits", "bits"}, {"lower", "lower"}, {"upper", "upper"},
-            {"islands", "islands"}, {"population", "populationSize"}, {"generations", "generations"},
-            {"crossover", "crossoverRate"}, {"mutation", "mutationRate"}, {"migration-rate", "migrationRate"},
-            {"migration-interval", "migrationInterval"}, {"elite", "eliteSize"},
-            {"tournament", "relativeTournamentSize"}, {"seed", "seed"}};
+        if (text.indexOf("--variables") < 0) {
+            for (String option : new String[] {"dimensions=variables", "bits=bits", "lower=lower", "upper=upper"}) {
+                String[] pair = option.split("=");
+                text.append(" --").append(pair[0]).append(' ').append(quote(settings.get(pair[1])));
+            }
+        }
         for (String[] option : options) {
             String value = settings.get(option[1]);
             if (value != null) text.append(" --").append(option[0]).append(' ').append(quote(value));
         }
+        Matcher failure = FAILURE.matcher(label);
+        if (failure.find() && !failure.group(1).equals("stop")) text.append(" --on-failure ").append(failure.group(1));
+        String userLabel = userLabel();
+        if (userLabel != null) text.append(" --label ").append(quote(userLabel));
         text.append(" --journal ").append(quote(journal.toString()));
         return text.toString();
+    }
+
+    /** The --label that ends the label, or null. */
+    private String userLabel() {
+        Matcher matcher = USER_LABEL.matcher(label);
+        while (matcher.find()) {
+            String digits = matcher.group(1);
+            if (digits.length() < 10 && matcher.end() + Integer.parseInt(digits) == label.length())
+                return label.substring(matcher.end());
+        }
+        return null;
     }
 
     private List<String[]> bounds() {
