@@ -46,12 +46,16 @@
     return Number(value.toPrecision(digits === undefined ? 6 : digits)).toString();
   }
 
+  // One formatter each, made once: a list of a thousand runs formats two thousand times.
+  const DATE = new Intl.DateTimeFormat(undefined, {year: 'numeric', month: '2-digit', day: '2-digit',
+    hour: '2-digit', minute: '2-digit', second: '2-digit'});
+  const COUNT = new Intl.NumberFormat();
+
   function time(text) {
     if (!text) return '–';
     const date = new Date(text);
     if (isNaN(date)) return text;
-    return date.toLocaleString(undefined, {year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit',
-      minute: '2-digit', second: '2-digit'});
+    return DATE.format(date);
   }
 
   function cell(row, text, className) {
@@ -72,8 +76,7 @@
   // ---- the runs list ----
 
   function renderRuns() {
-    const body = $('runs-table').querySelector('tbody');
-    body.replaceChildren();
+    const body = document.createDocumentFragment();
     for (const run of runs) {
       const row = document.createElement('tr');
       row.className = 'selectable';
@@ -95,14 +98,17 @@
       cell(row, run.objective || '');
       cell(row, '', 'state-cell').appendChild(stateBadge(run.state));
       cell(row, run.generation + ' / ' + run.generations, 'number generation');
-      cell(row, run.evaluations.toLocaleString(), 'number');
+      cell(row, COUNT.format(run.evaluations), 'number');
       cell(row, run.best === null && run.bestPending ? '…' : format(run.best), 'number best');
       cell(row, run.rate === null ? '–' : format(run.rate, 3) + '/s', 'number');
       cell(row, time(run.started));
       cell(row, time(run.lastCommit));
       body.appendChild(row);
     }
+    $('runs-table').querySelector('tbody').replaceChildren(body);
     $('no-runs').hidden = runs.length > 0;
+    // When the list was first drawn, for the benchmark of the runs page.
+    if (performance.getEntriesByName('runs-drawn').length === 0) performance.mark('runs-drawn');
   }
 
   async function pollRuns() {
@@ -172,7 +178,7 @@
     };
     fact('state', stateBadge(run.state), 'run-state');
     fact('generation', run.generation + ' / ' + run.generations, 'generation');
-    fact('evaluations', run.evaluations.toLocaleString());
+    fact('evaluations', COUNT.format(run.evaluations));
     fact('best', format(run.best), 'run-best');
     fact('rate', run.rate === null ? '–' : format(run.rate, 3) + '/s');
     fact('started', time(run.started));
