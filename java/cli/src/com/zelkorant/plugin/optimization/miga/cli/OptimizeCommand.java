@@ -422,6 +422,9 @@ public final class OptimizeCommand implements Callable<Integer> {
         atLeast("--threads", threads, 1);
         atMost("--threads", threads, MAX_THREADS);
         if (dashboard && journalOptions.journal == null) throw invalid("--dashboard", "true", "needs --journal");
+        for (String option : List.of("--port", "--bind")) {
+            if (!dashboard && given(option)) throw invalid(option, originalValue(option), "needs --dashboard");
+        }
         if (mpi && threads > 1)
             throw invalid("--threads", threads, "applies to a local run; with --mpi the other ranks evaluate");
         if (target != null && Double.isNaN(target)) throw invalid("--target", target, "is not a number");

@@ -58,6 +58,7 @@ class DashboardCommandTest {
                 {"'--port': '70000' is not between 0 and 65535", "dashboard", journal.toString(), "--port", "70000"},
                 {"'--bind': 'example.org' is not an IP address", "dashboard", journal.toString(), "--bind", "example.org"},
                 {"'--dashboard': 'true' needs --journal", "--dashboard"},
+                {"'--port': '8080' needs --dashboard", "--journal", journal.toString(), "--port", "8080"},
             };
             for (String[] c : cases) {
                 Cli.Outcome outcome = Cli.run(java.util.Arrays.copyOfRange(c, 1, c.length));
