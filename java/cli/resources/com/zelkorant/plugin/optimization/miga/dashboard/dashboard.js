@@ -75,10 +75,20 @@
 
   // ---- the runs list ----
 
+  /** The table's rows by run id, each with the text of the run it shows: unchanged runs keep their row. */
+  const runRows = new Map();
+
   function renderRuns() {
     const body = document.createDocumentFragment();
     for (const run of runs) {
+      const text = JSON.stringify(run);
+      const known = runRows.get(run.id);
+      if (known && known.text === text) {
+        body.appendChild(known.row);
+        continue;
+      }
       const row = document.createElement('tr');
+      runRows.set(run.id, {text: text, row: row});
       row.className = 'selectable';
       row.dataset.run = run.id;
       const tick = document.createElement('input');
