@@ -82,40 +82,48 @@ public final class DashboardCost {
         System.out.println("  again, after another commit:    " + spread(changed));
     }
 
-    /** W with its journal, alone and with a dashboard polled every 500 ms (the page's period) and every 50 ms. */
+    /**
+     * W with its journal, alone, with a dashboard open but not asked, and with one polled every
+     * 500 ms (the page's period) and every 50 ms, in rounds of the four in turn.
+     */
     private static void wWithDashboard(Path dir, int rounds) throws Exception {
-        int[] periods = {0, 500, 50};
+        // 0: alone; -1: a dashboard open on the journal, never asked; else polled every so many ms.
+        int[] periods = {0, -1, 500, 50};
         double[][] times = new double[periods.length][rounds];
         int[] polls = new int[periods.length];
         int file = 0;
         for (int warm = 0; warm < 3; warm++) w(fresh(dir, file++)).run();
         for (int r = 0; r < rounds; r++) {
-            for (int p = 0; p < periods.length; p++) {
+            // They take turns at going first.
+            for (int turn = 0; turn < periods.length; turn++) {
+                int p = (turn + r) % periods.length;
                 Path journal = fresh(dir, file++);
+                // Made before the clock starts in all of them, as the dashboard needs the file to exist.
+                Journal.prepare(journal);
                 if (periods[p] == 0) {
                     long start = System.nanoTime();
                     w(journal).run();
                     times[p][r] = (System.nanoTime() - start) / 1e6;
                     continue;
                 }
-                Journal.prepare(journal);
                 try (DashboardServer server = DashboardServer.start(journal, InetAddress.getLoopbackAddress(), 0)) {
                     AtomicBoolean done = new AtomicBoolean();
                     AtomicInteger count = new AtomicInteger();
-                    Thread poller = poller(server, periods[p], done, count);
-                    poller.start();
+                    Thread poller = periods[p] < 0 ? null : poller(server, periods[p], done, count);
+                    if (poller != null) poller.start();
                     long start = System.nanoTime();
                     w(journal).run();
                     times[p][r] = (System.nanoTime() - start) / 1e6;
                     done.set(true);
-                    poller.join();
+                    if (poller != null) poller.join();
                     polls[p] += count.get();
                 }
             }
         }
         System.out.printf(Locale.ROOT, "W with its journal (synchronous FULL), %d alternating rounds:%n", rounds);
         for (int p = 0; p < periods.length; p++) {
-            String what = periods[p] == 0 ? "alone" : "with a dashboard polled every " + periods[p] + " ms";
+            String what = periods[p] == 0 ? "alone" : periods[p] < 0 ? "with a dashboard open, not polled"
+                    : "with a dashboard polled every " + periods[p] + " ms";
             System.out.printf(Locale.ROOT, "  %-40s %s%s%n", what, spread(times[p]), periods[p] == 0 ? ""
                     : String.format(Locale.ROOT, ", median ratio %.3f, %d polls in all", median(times[p])
                             / median(times[0]), polls[p]));
@@ -125,8 +133,9 @@ public final class DashboardCost {
             for (int r = 0; r < rounds; r++) ratios[r] = times[p][r] / times[0][r];
             double[] sorted = ratios.clone();
             Arrays.sort(sorted);
-            System.out.printf(Locale.ROOT, "  ratio round by round, polled every %3d ms: median %.3f (%.3f to %.3f)%n",
-                    periods[p], median(ratios), sorted[0], sorted[rounds - 1]);
+            System.out.printf(Locale.ROOT, "  ratio round by round, %-28s median %.3f (%.3f to %.3f)%n",
+                    periods[p] < 0 ? "open, not polled:" : "polled every " + periods[p] + " ms:", median(ratios),
+                    sorted[0], sorted[rounds - 1]);
         }
         try (var files = Files.list(dir)) {
             files.filter(f -> f.getFileName().toString().startsWith("dashboard-w-")).forEach(DashboardCost::delete);
