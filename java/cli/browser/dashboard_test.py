@@ -96,6 +96,8 @@ def browser(profile):
 def finished_journal(directory):
     """A journal of three finished runs: two seeds of Rastrigin and one of Sphere."""
     journal = os.path.join(directory, "finished.db")
+    if os.path.exists(journal):
+        return journal
     for arguments in (["--function", "rastrigin", "--runs", "2"], ["--function", "sphere"]):
         run = subprocess.run([JAVA, "-Djava.awt.headless=true", "-jar", CLI_JAR, *arguments, "--dimensions", "3",
                               "--islands", "3", "--population", "10", "--generations", "40", "--journal", journal,
@@ -171,6 +173,10 @@ class DashboardTest(unittest.TestCase):
             screenshot = os.path.join(WORK, "dashboard-run.png")
             self.assertTrue(self.driver.save_screenshot(screenshot))
             self.assertGreater(os.path.getsize(screenshot), 10000)
+            # The journal deleted under the open page: a banner says so, and the server goes on.
+            os.remove(journal)
+            self.wait(lambda d: "was deleted" in (self.text("banner") or ""), message="the page should say so")
+            self.assertIsNone(dashboard.process.poll())
         finally:
             dashboard.close()
 
@@ -223,8 +229,7 @@ class DashboardTest(unittest.TestCase):
                 dashboard.close()
 
     def test_without_the_token_a_request_gets_403_and_nothing_of_the_journal(self):
-        journal = finished_journal(self.directory) if not os.path.exists(
-            os.path.join(self.directory, "finished.db")) else os.path.join(self.directory, "finished.db")
+        journal = finished_journal(self.directory)
         dashboard = Dashboard(journal)
         try:
             base = "http://%s:%d" % (dashboard.host, dashboard.port)
