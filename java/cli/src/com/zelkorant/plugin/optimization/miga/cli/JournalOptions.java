@@ -67,13 +67,14 @@ final class JournalOptions {
             RunEnds.record(file, key, cancelled ? RunEnds.State.CANCELLED : RunEnds.State.COMPLETE, result.generations());
             return result;
         } catch (RuntimeException | Error e) {
-            int generations = 0;
             try {
-                generations = Journal.status(file, optimizer.runKey()).recordedGenerations();
+                Journal.Status status = Journal.status(file, optimizer.runKey());
+                // A run that another process holds failed here only to start: it is that one's to end.
+                if (!Journal.inUse(file, status.run()))
+                    RunEnds.record(file, key, RunEnds.State.FAILED, status.recordedGenerations());
             } catch (RuntimeException unreadable) {
                 // The journal itself failed: the run holds nothing that it could tell.
             }
-            RunEnds.record(file, key, RunEnds.State.FAILED, generations);
             throw e;
         }
     }

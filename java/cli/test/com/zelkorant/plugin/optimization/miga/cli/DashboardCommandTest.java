@@ -72,6 +72,25 @@ class DashboardCommandTest {
         }
     }
 
+    @Test
+    void eachRunLeavesHowItEndedBesideTheJournal() throws Exception {
+        Path file = dir.resolve("runs.db");
+        List<String> args = new ArrayList<>(List.of(SMALL_RUN));
+        args.remove("-q");
+        args.addAll(List.of("--journal", file.toString(), "--progress", "lines", "--progress-every", "1"));
+        Cli.Outcome complete = Cli.run(args.toArray(String[]::new));
+        args.addAll(List.of("--seed", "2", "--generations", "1000"));
+        Cli.Outcome cancelled = Cli.runStoppedAt("generation     3 ", args.toArray(String[]::new));
+        Cli.Outcome failed = Cli.run("--command", "false", "--lower", "0", "--upper", "1", "--dimensions", "1",
+                "--generations", "3", "--journal", file.toString());
+        assertEquals(List.of(0, 130, 1), List.of(complete.status(), cancelled.status(), failed.status()));
+        List<String> ends = Files.readAllLines(dir.resolve("runs.db-ends"));
+        assertEquals(3, ends.size(), ends.toString());
+        assertTrue(ends.get(0).matches("[0-9a-f]{16} complete 8 \\S+"), ends.get(0));
+        assertTrue(ends.get(1).matches("[0-9a-f]{16} cancelled [3-9] \\S+"), ends.get(1));
+        assertTrue(ends.get(2).matches("[0-9a-f]{16} failed 0 \\S+"), ends.get(2));
+    }
+
     static Stream<Arguments> goneJournals() {
         return Stream.of(Arguments.of(true, "deleted"), Arguments.of(false, "replaced"));
     }
