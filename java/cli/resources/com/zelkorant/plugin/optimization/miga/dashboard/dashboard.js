@@ -360,6 +360,8 @@
 
   async function poll() {
     clearTimeout(timer);
+    // A page out of sight asks nothing; it asks again as soon as it is shown.
+    if (document.hidden) return;
     try {
       if (view.kind === 'runs') {
         await pollRuns();
@@ -379,5 +381,6 @@
   $('stop-button').addEventListener('click', () => stopRun(view.id));
   $('show-islands').addEventListener('change', () => renderRun(view.id));
   window.addEventListener('hashchange', route);
+  document.addEventListener('visibilitychange', poll);
   route();
 }());
