@@ -135,7 +135,7 @@
     $('compare-box').hidden = ids.length === 0;
     if (ids.length === 0) return;
     for (const id of ids) await pollSeries(id);
-    drawChart($('compare-chart'), ids.map((id, i) => ({
+    drawChart($('compare-chart'), ids.filter((id) => series.has(id)).map((id, i) => ({
       name: 'run ' + id + labelOf(id), color: COLORS[i % COLORS.length], className: 'series',
       points: series.get(id).generations.map((g) => [g[0], g[2]]),
     })), [], 'best so far');
