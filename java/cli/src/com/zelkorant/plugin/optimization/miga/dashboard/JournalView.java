@@ -80,6 +80,7 @@ final class JournalView implements AutoCloseable {
             connection = connect(file);
             if (intPragma(connection, "application_id") != APPLICATION_ID)
                 throw new IllegalArgumentException("is not a run journal: it lacks the journal's mark");
+            // The designs are a table in files of schema 1, a view of packed generations since.
             for (String table : List.of("runs", "generations", "designs")) {
                 if (!hasTable(connection, table))
                     throw new IllegalArgumentException("is not a run journal: it has no table " + table);
@@ -406,7 +407,7 @@ final class JournalView implements AutoCloseable {
 
     private static boolean hasTable(Connection connection, String table) throws SQLException {
         try (PreparedStatement statement = connection.prepareStatement(
-                "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?")) {
+                "SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?")) {
             statement.setString(1, table);
             try (ResultSet rows = statement.executeQuery()) {
                 return rows.next() && rows.getInt(1) == 1;

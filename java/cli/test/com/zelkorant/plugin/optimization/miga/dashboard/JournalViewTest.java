@@ -150,6 +150,30 @@ class JournalViewTest {
         }
     }
 
+    /**
+     * A journal that an earlier version wrote (its designs a table, not a view) reads the same,
+     * and stays as it was: the dashboard writes nothing.
+     */
+    @Test
+    void aJournalOfTheFirstSchemaIsReadAndLeftAsItWas() throws Exception {
+        Path journal = dir.resolve("old.db");
+        Files.copy(Path.of(System.getenv("OZV_SOURCE_DIR"), "java/kit/test/fixtures/old-journal.db"), journal);
+        byte[] before = Files.readAllBytes(journal);
+        List<Double> expected = new ArrayList<>();
+        try (java.sql.Connection c = java.sql.DriverManager.getConnection("jdbc:sqlite:" + journal);
+                java.sql.ResultSet rows = c.createStatement().executeQuery(
+                        "SELECT min(value) FROM designs WHERE run = 1 GROUP BY generation ORDER BY generation")) {
+            while (rows.next()) expected.add(rows.getDouble(1));
+        }
+        try (JournalView view = JournalView.open(journal)) {
+            Map<String, Object> row = view.runs().get(0);
+            assertEquals(List.of(3, 6, "abandoned"), List.of(row.get("generation"), row.get("generations"),
+                    row.get("state")));
+            assertEquals(expected, generations(view.run(1, 0, true)).stream().map(g -> number(g[1])).toList());
+        }
+        assertArrayEquals(before, Files.readAllBytes(journal));
+    }
+
     @Test
     void manyRunsAreListedAtOnceAndTheirBestsComeFromOnePass() throws Exception {
         Path journal = dir.resolve("runs.db");
