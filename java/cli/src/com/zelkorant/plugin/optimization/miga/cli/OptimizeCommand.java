@@ -8,6 +8,7 @@ import com.zelkorant.plugin.optimization.miga.Optimizer;
 import com.zelkorant.plugin.optimization.miga.Problem;
 import com.zelkorant.plugin.optimization.miga.StopSignal;
 import com.zelkorant.plugin.optimization.miga.Variable;
+import com.zelkorant.plugin.optimization.miga.ZoomSchedule;
 import com.zelkorant.plugin.optimization.miga.dashboard.DashboardOptions;
 import com.zelkorant.plugin.optimization.miga.dashboard.DashboardServer;
 import com.zelkorant.plugin.optimization.miga.dashboard.StopRequest;
@@ -83,7 +84,7 @@ public final class OptimizeCommand implements Callable<Integer> {
     /** The options that --compare may vary: the settings of a single run. */
     static final Set<String> COMPARABLE = Set.of("function", "dimensions", "bits", "lower", "upper", "islands",
             "population", "generations", "crossover", "mutation", "migration-rate", "migration-interval", "elite",
-            "tournament", "threads", "time-limit", "target", "stall", "stall-tolerance", "max-evaluations");
+            "tournament", "threads", "time-limit", "target", "stall", "stall-tolerance", "max-evaluations", "stages");
 
     @Spec
     CommandSpec commandSpec;
@@ -146,6 +147,14 @@ public final class OptimizeCommand implements Callable<Integer> {
             description = "Generations, unless a stop rule ends the run first (default: ${DEFAULT-VALUE}).")
     int generations;
 
+    @Option(names = "--stages", paramLabel = "P1,P2,...", converter = StagesOption.class, defaultValue = "auto",
+            description = "Each stage's share of the generations, in percent: the first stage searches the whole "
+                    + "domain, each later one the intervals narrowed around the best design so far; 100 is one "
+                    + "stage, and auto the kit's strategy: 72,28 with the first stage going on while the best value "
+                    + "is still falling fast, and one stage for fewer than " + Optimizer.STAGED_MINIMUM_GENERATIONS
+                    + " generations (default: ${DEFAULT-VALUE}).")
+    ZoomSchedule stages;
+
     @Option(names = "--crossover", paramLabel = "RATE", defaultValue = "1.0",
             description = "Chance that a pair of parents is crossed, 0 to 1 (default: ${DEFAULT-VALUE}).")
     double crossover;
@@ -179,6 +188,11 @@ public final class OptimizeCommand implements Callable<Integer> {
             description = "Threads that evaluate each generation, at most " + OptimizeCommand.MAX_THREADS
                     + "; the result does not depend on it (default: ${DEFAULT-VALUE}).")
     int threads;
+
+    @Option(names = "--island-threads", paramLabel = "N",
+            description = "Threads that evolve the islands of a run, at most " + OptimizeCommand.MAX_THREADS
+                    + "; the result does not depend on it (default: the processors, at most --islands).")
+    Integer islandThreads;
 
     @Option(names = "--time-limit", paramLabel = "TIME", converter = DurationConverter.class,
             description = "Stop a run after this long: seconds, or a number with ms, s, m or h, e.g. 500ms, 30s, 2m "
@@ -426,6 +440,10 @@ public final class OptimizeCommand implements Callable<Integer> {
         if (!(tournament > 0.0 && tournament <= 1.0)) throw invalid("--tournament", tournament, "is not above 0 and at most 1");
         atLeast("--threads", threads, 1);
         atMost("--threads", threads, MAX_THREADS);
+        if (islandThreads != null) {
+            atLeast("--island-threads", islandThreads, 1);
+            atMost("--island-threads", islandThreads, MAX_THREADS);
+        }
         if (dashboard && journalOptions.journal == null) throw invalid("--dashboard", "true", "needs --journal");
         for (String option : List.of("--port", "--bind")) {
             if (!dashboard && given(option)) throw invalid(option, originalValue(option), "needs --dashboard");
@@ -504,6 +522,7 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     /** Whether the option was given on the command line. */
     private boolean given(String option) {
+        if (commandSpec == null) return false;
         CommandLine.ParseResult result = commandSpec.commandLine().getParseResult();
         return result != null && result.hasMatchedOption(option);
     }
@@ -578,6 +597,11 @@ public final class OptimizeCommand implements Callable<Integer> {
         return upper != null ? upper : function.upper();
     }
 
+    /** The generations of each stage of a run: the schedule of --stages, or the kit's default. */
+    List<Integer> stagePlan() {
+        return Optimizer.stagePlan(stages, generations);
+    }
+
     /** The mutation rate a run uses: the option's, or the kit's default for the problem. */
     double mutationRate() {
         return mutation != null ? mutation : Optimizer.defaultMutationRate(problem());
@@ -602,6 +626,8 @@ public final class OptimizeCommand implements Callable<Integer> {
                 .relativeTournamentSize(tournament)
                 .seed(runSeed)
                 .stopSignal(stopSignal);
+        if (stages != null) builder.zooming(stages);
+        if (islandThreads != null) builder.islandThreads(islandThreads);
         if (listener != null) builder.listener(listener);
         if (distributedProgress != null) builder.listener(distributedProgress);
         if (timeLimit != null) builder.limit(Limits.byTime(timeLimit));

@@ -179,12 +179,29 @@ final class RunInfo {
             String value = settings.get(option[1]);
             if (value != null) text.append(" --").append(option[0]).append(' ').append(quote(value));
         }
+        text.append(stagesOption(settings.get("stages")));
         Matcher failure = FAILURE.matcher(label);
         if (failure.find() && !failure.group(1).equals("stop")) text.append(" --on-failure ").append(failure.group(1));
         String userLabel = userLabel();
         if (userLabel != null) text.append(" --label ").append(quote(userLabel));
         text.append(" --journal ").append(quote(journal.toString()));
         return text.toString();
+    }
+
+    /**
+     * The --stages of the key's schedule: none for the kit's own (which extends stage 1), 100 for
+     * a run of one stage (whose key names no stages), else each stage's share in percent.
+     */
+    private static String stagesOption(String schedule) {
+        if (schedule == null) return " --stages 100";
+        if (schedule.endsWith(" extending stage 1")) return "";
+        StringBuilder percents = new StringBuilder();
+        for (String fraction : schedule.split("/")) {
+            if (percents.length() > 0) percents.append(',');
+            percents.append(new java.math.BigDecimal(fraction.trim()).movePointRight(2).stripTrailingZeros()
+                    .toPlainString());
+        }
+        return " --stages " + percents;
     }
 
     /** The --label that ends the label, or null. */

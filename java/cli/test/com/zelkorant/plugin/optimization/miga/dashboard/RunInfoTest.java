@@ -13,14 +13,32 @@ class RunInfoTest {
             + " mutationRate=0.05, migrationRate=0.1, migrationInterval=5, eliteSize=2, relativeTournamentSize=0.1";
 
     private static RunInfo run(String label, String problem) {
-        return new RunInfo(1, "key", label, "MINIMIZE", problem, SETTINGS, 3, 30, 80, 2, "2026-01-01T00:00:00Z");
+        return run(label, problem, SETTINGS);
+    }
+
+    private static RunInfo run(String label, String problem, String settings) {
+        return new RunInfo(1, "key", label, "MINIMIZE", problem, settings, 3, 30, 80, 2, "2026-01-01T00:00:00Z");
+    }
+
+    /** The schedule in the key's settings, and the --stages that gives it again. */
+    @ParameterizedTest
+    @CsvSource(delimiter = '|', value = {
+        "0.72/0.28 extending stage 1 | ''",
+        "0.7/0.15/0.15 | ' --stages 70,15,15'",
+        "0.125/0.875 | ' --stages 12.5,87.5'",
+    })
+    void theStagesOfTheKeyAreGivenAgain(String schedule, String option) {
+        RunInfo staged = run("./run function ackley", SAME, SETTINGS + ", stages=" + schedule);
+        assertEquals("./run --function ackley" + BOUNDS + OPTIONS.replace(" --stages 100", "") + option
+                + " --journal runs.db", staged.command(Path.of("runs.db")));
     }
 
     private static final String SAME = "Problem[Variable[lower=-5.12, upper=5.12, bits=16], Variable[lower=-5.12,"
             + " upper=5.12, bits=16]]";
     private static final String BOUNDS = " --dimensions 2 --bits 16 --lower -5.12 --upper 5.12";
     private static final String OPTIONS = " --islands 4 --population 20 --generations 30 --crossover 1.0"
-            + " --mutation 0.05 --migration-rate 0.1 --migration-interval 5 --elite 2 --tournament 0.1 --seed 3";
+            + " --mutation 0.05 --migration-rate 0.1 --migration-interval 5 --elite 2 --tournament 0.1 --seed 3"
+            + " --stages 100";
     private static final String FILE = "printf '%s\\n' name,lower,upper,bits ";
 
     @ParameterizedTest
