@@ -11,6 +11,7 @@ import com.zelkorant.plugin.optimization.miga.Problem;
 import com.zelkorant.plugin.optimization.miga.Result;
 import com.zelkorant.plugin.optimization.miga.StopReason;
 import com.zelkorant.plugin.optimization.miga.StopSignal;
+import com.zelkorant.plugin.optimization.miga.ZoomSchedule;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -128,25 +129,24 @@ class JournalViewTest {
     }
 
     @Test
-    void stageBoundariesComeFromTheStagesTableWhenTheJournalHasOne() throws Exception {
+    void stageBoundariesAreWhereTheRunsOwnStagesBegin() throws Exception {
         Path journal = dir.resolve("runs.db");
-        run(true, 1, journal).build().run();
-        try (JournalView view = JournalView.open(journal)) {
-            assertEquals(List.of(), view.run(1, 0, true).get("stageStarts"), "a journal without stages");
+        List<Generation> history = new ArrayList<>();
+        run(true, 1, journal).generations(20).zooming(ZoomSchedule.of(0.5, 0.25, 0.25)).listener(history::add)
+                .build().run();
+        run(true, 2, journal).generations(20).zooming(ZoomSchedule.SINGLE).build().run();
+        List<List<Integer>> expected = new ArrayList<>();
+        for (int g = 1; g < history.size(); g++) {
+            if (history.get(g).stage() != history.get(g - 1).stage())
+                expected.add(List.of(history.get(g).number(), history.get(g).stage()));
         }
-        // A journal of staged runs: which generations each stage of a run holds.
-        try (java.sql.Connection c = java.sql.DriverManager.getConnection("jdbc:sqlite:" + journal);
-                java.sql.Statement s = c.createStatement()) {
-            s.execute("CREATE TABLE stages (run INTEGER NOT NULL, stage INTEGER NOT NULL, first_generation INTEGER"
-                    + " NOT NULL, generations INTEGER NOT NULL, PRIMARY KEY (run, stage)) WITHOUT ROWID");
-            s.execute("INSERT INTO stages VALUES (2, 1, 1, 8), (2, 2, 9, 3), (2, 3, 12, 1)");
-        }
-        run(true, 2, journal).build().run();
+        assertEquals(2, expected.size(), "three stages");
         try (JournalView view = JournalView.open(journal)) {
-            @SuppressWarnings("unchecked")
-            List<int[]> starts = (List<int[]>) view.run(2, 0, true).get("stageStarts");
-            assertEquals(List.of(List.of(9, 2), List.of(12, 3)),
-                    starts.stream().map(a -> List.of(a[0], a[1])).toList());
+            for (int r = 1; r <= 2; r++) {
+                @SuppressWarnings("unchecked")
+                List<int[]> starts = (List<int[]>) view.run(r, 0, true).get("stageStarts");
+                assertEquals(r == 1 ? expected : List.of(), starts.stream().map(a -> List.of(a[0], a[1])).toList());
+            }
         }
     }
 
