@@ -3,20 +3,16 @@ package com.zelkorant.plugin.optimization.miga.cli;
 import com.zelkorant.plugin.optimization.miga.BatchObjective;
 import com.zelkorant.plugin.optimization.miga.DesignObjective;
 import com.zelkorant.plugin.optimization.miga.GenerationListener;
-import com.zelkorant.plugin.optimization.miga.Limits;
 import com.zelkorant.plugin.optimization.miga.Optimizer;
 import com.zelkorant.plugin.optimization.miga.Problem;
 import com.zelkorant.plugin.optimization.miga.StopSignal;
-import com.zelkorant.plugin.optimization.miga.Variable;
-import com.zelkorant.plugin.optimization.miga.ZoomSchedule;
-import java.io.File;
-import java.io.IOException;
+import com.zelkorant.plugin.optimization.miga.dashboard.DashboardOptions;
+import com.zelkorant.plugin.optimization.miga.dashboard.DashboardServer;
+import com.zelkorant.plugin.optimization.miga.dashboard.StopRequest;
 import java.io.PrintStream;
 import java.time.Duration;
 import java.util.ArrayList;
-import java.util.Iterator;
 import java.util.List;
-import java.util.Locale;
 import java.util.Set;
 import java.util.concurrent.Callable;
 import java.util.concurrent.atomic.AtomicInteger;
@@ -89,6 +85,9 @@ public final class OptimizeCommand implements Callable<Integer> {
     JournalOptions journalOptions = new JournalOptions();
 
     @Mixin
+    DashboardOptions dashboardOptions = new DashboardOptions();
+
+    @Mixin
     ProgramOptions programOptions = new ProgramOptions();
 
     @Option(names = {"-h", "--help"}, usageHelp = true, description = "Show this help and exit.")
@@ -125,8 +124,27 @@ public final class OptimizeCommand implements Callable<Integer> {
         }
     }
 
-    /** Performs the runs of every variant on this process (rank 0 with --mpi), and reports them. */
+    /**
+     * Performs the runs of every variant on this process (rank 0 with --mpi), and reports them;
+     * with --dashboard serves the page from before the first run until Ctrl-C after the last.
+     */
     int run(Comparison comparison, List<Experiment.Variant> variants) {
+        DashboardServer[] server = new DashboardServer[1];
+        try {
+            int status = run(comparison, variants, server);
+            if (server[0] != null) {
+                err.println("./run: the dashboard serves on at " + server[0].address() + " until Ctrl-C");
+                // A stop request, or Ctrl-C, ended the runs; Ctrl-C now ends the page.
+                stop.reset();
+                DashboardOptions.serveUntil(stop);
+            }
+            return status;
+        } finally {
+            if (server[0] != null) server[0].close();
+        }
+    }
+
+    private int run(Comparison comparison, List<Experiment.Variant> variants, DashboardServer[] server) {
         Experiment experiment = new Experiment(this, comparison == null ? null : comparison.setting(), variants);
         OutputFiles outputs = outputOptions.files(experiment);
         String[] unwritable = outputs.problem();
@@ -134,6 +152,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         // With a file on standard output, standard output holds that file alone.
         PrintStream text = outputs.usesStdout() ? err : out;
         journalOptions.check(text);
+        if (journalOptions.dashboard) server[0] = journalOptions.dashboard(dashboardOptions, text);
         AlgorithmOptions algorithm = algorithmOptions;
         if (OptionChecks.given(commandSpec, "--elite") && algorithm.elite > algorithm.population / 2)
             err.println("./run: --elite " + algorithm.elite + " is above half of --population " + algorithm.population
@@ -202,6 +221,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         objectiveOptions.validate(this);
         problemOptions.validateSizes();
         algorithmOptions.validate();
+        journalOptions.validateDashboard();
         clusterOptions.validate(algorithmOptions);
         stoppingOptions.validate();
         experimentOptions.validate();
@@ -317,8 +337,9 @@ public final class OptimizeCommand implements Callable<Integer> {
         if (listener != null) builder.listener(listener);
         if (distributedProgress != null) builder.listener(distributedProgress);
         stoppingOptions.apply(builder);
-        journalOptions.apply(builder, this);
+        StopRequest stopRequest = journalOptions.apply(builder, this, stopSignal);
         Optimizer optimizer = builder.build();
+        if (stopRequest != null) stopRequest.watch(optimizer.runKey().text());
         journalOptions.announce(optimizer, outputOptions.quiet);
         return optimizer;
     }
