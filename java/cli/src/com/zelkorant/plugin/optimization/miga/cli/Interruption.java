@@ -8,7 +8,10 @@ import java.util.concurrent.atomic.AtomicBoolean;
 /**
  * Ctrl-C for the command: the first SIGINT stops the run's {@link StopSignal}, so the command
  * reports what ran, writes its files and exits with {@link OptimizeCommand#CANCELLED_STATUS};
- * a second one ends the JVM at once with that status.
+ * a second one ends the JVM at once with that status. SIGUSR1 does the same: it is the signal
+ * an MPI launcher forwards to every rank (its own Ctrl-C ends the job instead), so that
+ * {@code kill -USR1} of the launcher ends a job under way as Ctrl-C ends a local run. A worker
+ * rank ignores it ({@link #ignoreOnWorker()}) and serves until rank 0 is done.
  *
  * <p>The handler takes the place of the JVM's own, which would start the JVM's shutdown: a
  * command that finishes during shutdown cannot call {@code System.exit} without blocking, and
@@ -19,35 +22,51 @@ final class Interruption {
     private Interruption() {}
 
     /**
-     * Installs the handler, unless this JVM cannot handle SIGINT: for instance when it was
-     * started with SIGINT ignored, so that Ctrl-C does not reach it anyway.
+     * Installs the handlers of SIGINT and SIGUSR1, each unless this JVM cannot handle it: for
+     * instance SIGINT when the JVM was started with SIGINT ignored, so that Ctrl-C does not
+     * reach it anyway.
      */
     static void install(StopSignal stop) {
+        AtomicBoolean stopped = new AtomicBoolean();
+        handle("INT", stop, stopped, "(Ctrl-C again quits at once)");
+        handle("USR1", stop, stopped, "(SIGUSR1; a second one quits at once)");
+    }
+
+    /** Whether this process is a worker rank, which SIGUSR1 leaves serving. */
+    private static volatile boolean worker;
+
+    /** From now on SIGUSR1 does nothing here: this process evaluates for rank 0, which stops. */
+    static void ignoreOnWorker() {
+        worker = true;
+    }
+
+    private static void handle(String signal, StopSignal stop, AtomicBoolean stopped, String again) {
+        boolean forwarded = !signal.equals("INT");
         try {
             Class<?> signalClass = Class.forName("sun.misc.Signal");
             Class<?> handlerClass = Class.forName("sun.misc.SignalHandler");
-            AtomicBoolean stopped = new AtomicBoolean();
             Object handler = Proxy.newProxyInstance(handlerClass.getClassLoader(), new Class<?>[] {handlerClass},
                     (proxy, method, arguments) -> switch (method.getName()) {
                         case "handle" -> {
+                            if (forwarded && worker) yield null;
                             if (stopped.getAndSet(true)) {
                                 CommandObjective.endAll();
                                 Runtime.getRuntime().halt(OptimizeCommand.CANCELLED_STATUS);
                             }
                             stop.stop();
                             System.err.println((System.console() != null ? "\n" : "") + "stopping after the "
-                                    + "generation under way... (Ctrl-C again quits at once)");
+                                    + "generation under way... " + again);
                             yield null;
                         }
                         case "equals" -> proxy == arguments[0];
                         case "hashCode" -> System.identityHashCode(proxy);
-                        default -> "Ctrl-C handler";
+                        default -> "handler of SIG" + signal;
                     });
-            Object interrupt = signalClass.getConstructor(String.class).newInstance("INT");
+            Object interrupt = signalClass.getConstructor(String.class).newInstance(signal);
             Method handle = signalClass.getMethod("handle", signalClass, handlerClass);
             handle.invoke(null, interrupt, handler);
         } catch (ReflectiveOperationException | RuntimeException | LinkageError e) {
-            // Ctrl-C keeps the JVM's own action: it ends the command at once.
+            // The signal keeps the JVM's own action: it ends the command at once.
         }
     }
 }

@@ -33,6 +33,7 @@ public final class Main {
         command.err = err;
         command.stop = stop;
         CommandLine line = new CommandLine(command);
+        line.setCommandName(ProgramName.get());
         // As usual on command lines, the last of a repeated option wins.
         line.setOverwrittenOptionsAllowed(true);
         line.setOut(new PrintWriter(out, true));

@@ -31,6 +31,8 @@ import java.util.concurrent.CancellationException;
  */
 public final class MpiCluster implements AutoCloseable {
     private static MpiCluster joined;
+    /** Read before MPI is initialised, which may set variables of its own. */
+    private static final boolean LAUNCHED = startedByLauncher();
 
     private final int rank;
     private final int size;
@@ -283,6 +285,16 @@ public final class MpiCluster implements AutoCloseable {
         if (Thread.currentThread().isInterrupted()) throw new CancellationException("the evaluation was interrupted");
     }
 
+    /**
+     * Whether a launcher started this process: the launchers give every rank its place in the
+     * environment (Open MPI and PMIx, PMI, Slurm), where a process started alone has none.
+     */
+    private static boolean startedByLauncher() {
+        for (String name : new String[] {"OMPI_COMM_WORLD_SIZE", "PMIX_RANK", "PMI_RANK", "PMI_SIZE", "SLURM_PROCID"})
+            if (System.getenv(name) != null) return true;
+        return false;
+    }
+
     private static void checkObjectives(List<DesignObjective> objectives) {
         if (objectives == null || objectives.isEmpty())
             throw new IllegalArgumentException("objectives must hold at least one objective, got " + objectives);
@@ -314,8 +326,8 @@ public final class MpiCluster implements AutoCloseable {
                     return values;
                 }
                 if (!toldLocal) {
-                    System.err.println("ozv-miga-mpi: this job has one rank (not started by mpirun or srun?): "
-                            + "evaluating on this process");
+                    System.err.println("ozv-miga-mpi: this job has one rank" + (LAUNCHED ? ""
+                            : " (not started by mpirun or srun?)") + ": evaluating on this process");
                     toldLocal = true;
                 }
             }
