@@ -358,12 +358,17 @@ cli-program-failures)
     expect_nothing_left
     ;;
 example)
-    # The README's example, compiled and run against the two jars alone.
+    # The documented commands, from the checkout and as printed but for the build directory's
+    # place and where the classes go: javac against the build's two jars alone, then the
+    # launcher (with this script's loopback settings, and as root the two variables it needs).
     mkdir "$work/classes" "$work/no-library"
-    "$OZV_JAVAC" --release 17 -encoding UTF-8 -Xlint:all -Werror -cp "$OZV_KIT_JAR:$OZV_MPI_JAR" -d "$work/classes" \
-        "$OZV_EXAMPLE" || fail "the example does not compile"
+    checkout=$(cd "$(dirname "$OZV_EXAMPLE")/.." && pwd)
+    jars=$(realpath --relative-to="$checkout" "$OZV_KIT_JAR"):$(realpath --relative-to="$checkout" "$OZV_MPI_JAR")
+    cd "$checkout"
+    "$OZV_JAVAC" -Xlint:all -Werror -cp "$jars" -d "$work/classes" examples/DistributedEvaluation.java ||
+        fail "the example does not compile"
     launch "${mpirun[@]}" -np 3 "${java[@]}" -Djava.library.path="$work/no-library" \
-        -cp "$OZV_KIT_JAR:$OZV_MPI_JAR:$work/classes" DistributedEvaluation
+        -cp "$jars:$work/classes" DistributedEvaluation
     [ "$status" -eq 0 ] || fail "exit status $status"
     expect "^best value [0-9.E-]+ after [0-9]+ evaluations$"
     expect "^designs evaluated by rank 1: [1-9][0-9]*, rank 2: [1-9][0-9]*$"
