@@ -108,9 +108,11 @@ public final class MpiCluster implements AutoCloseable {
     }
 
     /**
-     * How long rank 0 waits for a worker that holds a design and sends nothing; off (null) by
-     * default. Past it the evaluation throws {@link WorkerTimeoutException} and {@link #close()}
-     * aborts the job.
+     * How long rank 0 waits for a worker that holds a design and sends nothing. Off (null) by
+     * default: rank 0 then waits for a hung worker as long as it takes, since a long design
+     * cannot be told from a hung one; give a deadline above the longest design. Past it the
+     * evaluation throws {@link WorkerTimeoutException}, naming the rank and its host, and
+     * {@link #close()} aborts the job. The command line's {@code --worker-timeout} sets it.
      *
      * @param deadline  the longest silence of a worker that holds a design, above 0; null for none
      * @return this cluster
