@@ -11,7 +11,9 @@ import java.util.concurrent.atomic.AtomicBoolean;
  * a second one ends the JVM at once with that status. SIGUSR1 does the same: it is the signal
  * an MPI launcher forwards to every rank (its own Ctrl-C ends the job instead), so that
  * {@code kill -USR1} of the launcher ends a job under way as Ctrl-C ends a local run. A worker
- * rank ignores it ({@link #ignoreOnWorker()}) and serves until rank 0 is done.
+ * rank ignores both ({@link #ignoreOnWorker()}) and serves until rank 0 is done: rank 0, which
+ * gets the same signal, stops the run, and a worker that ended its programs as well would
+ * answer designs of a generation still under way with NaN.
  *
  * <p>The handler takes the place of the JVM's own, which would start the JVM's shutdown: a
  * command that finishes during shutdown cannot call {@code System.exit} without blocking, and
@@ -32,23 +34,22 @@ final class Interruption {
         handle("USR1", stop, stopped, "(SIGUSR1; a second one quits at once)");
     }
 
-    /** Whether this process is a worker rank, which SIGUSR1 leaves serving. */
+    /** Whether this process is a worker rank, which the signals leave serving. */
     private static volatile boolean worker;
 
-    /** From now on SIGUSR1 does nothing here: this process evaluates for rank 0, which stops. */
+    /** From now on the signals do nothing here: this process evaluates for rank 0, which stops. */
     static void ignoreOnWorker() {
         worker = true;
     }
 
     private static void handle(String signal, StopSignal stop, AtomicBoolean stopped, String again) {
-        boolean forwarded = !signal.equals("INT");
         try {
             Class<?> signalClass = Class.forName("sun.misc.Signal");
             Class<?> handlerClass = Class.forName("sun.misc.SignalHandler");
             Object handler = Proxy.newProxyInstance(handlerClass.getClassLoader(), new Class<?>[] {handlerClass},
                     (proxy, method, arguments) -> switch (method.getName()) {
                         case "handle" -> {
-                            if (forwarded && worker) yield null;
+                            if (worker) yield null;
                             if (stopped.getAndSet(true)) {
                                 CommandObjective.endAll();
                                 Runtime.getRuntime().halt(OptimizeCommand.CANCELLED_STATUS);

@@ -44,11 +44,10 @@ final class MpiRun {
             Duration deadline = command.mpiOptions.workerTimeout;
             if (deadline != null) invoke(method(type, "deadline", Duration.class), run.cluster, deadline);
             boolean coordinator = (boolean) run.call("isCoordinator");
-            // SIGUSR1, forwarded by the launcher to every rank, stops rank 0; a worker evaluates
-            // the designs it was sent until rank 0 dismisses it.
+            // A signal that the launcher forwards to every rank (SIGUSR1, or SIGINT) stops rank
+            // 0; a worker evaluates the designs it was sent until rank 0 dismisses it.
             if (!coordinator) Interruption.ignoreOnWorker();
             List<DesignObjective> objectives = new ArrayList<>();
-            // A worker's programs of --command end with the command's own Ctrl-C, as they do locally.
             for (Experiment.Variant variant : variants) objectives.add(variant.settings().objective(command.stop));
             if (!coordinator) {
                 // Rank 0 gets a failure's message alone: the program's last lines of standard
