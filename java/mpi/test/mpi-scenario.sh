@@ -88,6 +88,11 @@ holds_journal() {
     return 1
 }
 
+# True when process $1 runs; a zombie, which waits for a reaper that a container may lack, does not.
+alive() {
+    [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" 2> /dev/null | cut -d' ' -f1)" != Z ]
+}
+
 # The rank of process $1 in its job, from the environment the launcher gave it.
 rank_of() {
     tr '\0' '\n' < "/proc/$1/environ" 2> /dev/null | sed -n 's/^OMPI_COMM_WORLD_RANK=//p'
@@ -230,6 +235,29 @@ cli-signal)
     cmp <(cut -d, -f1,2,4- "$work/local.csv") <(cut -d, -f1,2,4- "$work/mpi.csv") || fail "the CSVs differ"
     diff <(grep -E '^best (value|design)' "$work/mpi.out") <(grep -E '^best (value|design)' "$work/out") ||
         fail "the cancelled result differs from the local run's"
+    expect_nothing_left
+    # A program under way on a worker is ended as locally: the job does not wait for it.
+    here=$(cd "$(dirname "$0")" && pwd)
+    touch "$work/armed"
+    timeout 60 "${mpirun[@]}" -np 3 "$OZV_JAVA" "-D$mark" -jar "$OZV_CLI_JAR" --mpi --quiet \
+        --command "$here/stopping-program.sh $work {x}" --dimensions 2 --lower -5 --upper 5 --islands 2 \
+        --population 10 --generations 6 > "$work/out" 2>&1 &
+    launcher=$!
+    await_point $launcher
+    kill -USR1 "$(pgrep -P $launcher)"
+    start=$SECONDS
+    wait $launcher
+    status=$?
+    cat "$work/out"
+    echo "-- exit status $status $((SECONDS - start)) s after SIGUSR1, with a program under way"
+    program=$(cut -d' ' -f2 "$work/point")
+    if alive "$program"; then
+        kill "$program"
+        fail "the program under way on a worker was left running"
+    fi
+    [ "$status" -eq 130 ] || fail "exit status $status, not 130, with a program under way"
+    [ $((SECONDS - start)) -le 10 ] || fail "the job took $((SECONDS - start)) s to end with a program under way"
+    expect "^cancelled: 1 generation, 20 evaluations"
     expect_nothing_left
     ;;
 stop)

@@ -43,12 +43,12 @@ public final class MpiCluster implements AutoCloseable {
     private volatile boolean closed;
     private boolean toldLocal;
 
-    private MpiCluster(int rank, int size, String host) {
+    private MpiCluster(int rank, int size, String host, int threadLevel) {
         this.rank = rank;
         this.size = size;
         this.host = host;
         coordinator = rank == 0 && size > 1 ? new Coordinator(size) : null;
-        worker = rank > 0 ? new Worker(host) : null;
+        worker = rank > 0 ? new Worker(host, threadLevel >= Binding.THREAD_SERIALIZED) : null;
         if (rank == 0) progress.watch(this);
     }
 
@@ -67,7 +67,7 @@ public final class MpiCluster implements AutoCloseable {
         if (level < Binding.THREAD_SERIALIZED)
             System.err.println("ozv-miga-mpi: MPI provides thread level " + level
                     + " only; keep every call of the cluster on the thread that joined");
-        joined = new MpiCluster(Binding.rank(), Binding.size(), Binding.processorName());
+        joined = new MpiCluster(Binding.rank(), Binding.size(), Binding.processorName(), level);
         return joined;
     }
 
@@ -161,7 +161,9 @@ public final class MpiCluster implements AutoCloseable {
      * does not know {@code signal} fails when only {@code signal} ends its batch, since the
      * batch's values are missing. On a worker it serves designs until rank 0 closes the
      * cluster, then ends the process with the status rank 0 gave: 0, or 1 after a failed
-     * design; it never returns there.
+     * design; it never returns there. When rank 0 closes the cluster while a worker evaluates
+     * a design (after a stop), the worker's thread is interrupted, and an objective that heeds
+     * the interrupt lets the worker leave at once; its value is dropped.
      *
      * @param objective  the objective every rank evaluates designs with
      * @param signal     a signal that ends the batches as well, or null: the run's own stop
