@@ -183,7 +183,8 @@ final class CommandObjective implements DesignObjective {
             if (n <= QUOTED_FAILURES) {
                 err.println(ProgramName.get() + ": recorded as NaN: " + failure.getMessage());
                 for (String line : failure.stderr) err.println("  | " + line);
-                if (n == QUOTED_FAILURES) err.println(ProgramName.get() + ": further failures are recorded as NaN without a message");
+                if (n == QUOTED_FAILURES)
+                    err.println(ProgramName.get() + ": further failures are recorded as NaN without a message");
             }
             return Double.NaN;
         }

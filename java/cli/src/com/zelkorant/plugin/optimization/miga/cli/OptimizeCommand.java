@@ -314,8 +314,8 @@ public final class OptimizeCommand implements Callable<Integer> {
         PrintStream text = outputs.usesStdout() ? err : out;
         journalOptions.check(text);
         if (given("--elite") && elite > population / 2)
-            err.println(ProgramName.get() + ": --elite " + elite + " is above half of --population " + population + ": each island "
-                    + "keeps an elite of " + population / 2);
+            err.println(ProgramName.get() + ": --elite " + elite + " is above half of --population " + population
+                    + ": each island keeps an elite of " + population / 2);
         Report report = new Report(this, text);
         if (!quiet) report.header(experiment);
         experiment.run(quiet ? null : Progress.Mode.resolve(progress), text, stop);
@@ -338,8 +338,8 @@ public final class OptimizeCommand implements Callable<Integer> {
     void reportRecordedFailures(String where) {
         int failures = recordedFailures.get();
         if (failures > 0)
-            err.println(ProgramName.get() + ": " + where + Report.count(failures, "evaluation") + " of the program failed and "
-                    + (failures == 1 ? "was" : "were") + " recorded as NaN");
+            err.println(ProgramName.get() + ": " + where + Report.count(failures, "evaluation")
+                    + " of the program failed and " + (failures == 1 ? "was" : "were") + " recorded as NaN");
     }
 
     /** The files that the options ask for, with what goes into each. */
