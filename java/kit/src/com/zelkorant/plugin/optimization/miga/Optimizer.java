@@ -474,8 +474,8 @@ public final class Optimizer {
         /**
          * Tournament entrants as a fraction of the population size; default 0.1. The library
          * truncates the product to whole entrants and holds at least one, so a fraction that
-         * gives less than one entrant, 0 included, draws each parent at random; a negative one
-         * fails the run.
+         * gives less than one entrant, 0 included, draws each parent at random; one whose product
+         * with the population size is -1 or less fails the run.
          *
          * @param relativeTournamentSize tournament entrants as a fraction of the population
          * @return this builder
