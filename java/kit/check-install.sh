@@ -22,7 +22,7 @@ fail() {
 
 "$cmake" --install "$build" --prefix "$prefix" > "$prefix/install.log"
 files=(lib/libozv-miga.so share/java/ozv-miga.jar share/java/ozv-miga-sources.jar share/java/ozv-miga-javadoc.jar
-    share/java/ozv-miga.pom bin/ozv-miga share/java/ozv-miga-cli.jar)
+    share/java/ozv-miga.pom bin/ozv-miga share/java/ozv-miga-cli.jar libexec/ozv-miga-launch)
 if [ "$mpi" = 1 ]; then
     files+=(share/java/ozv-miga-mpi.jar share/java/ozv-miga-mpi-sources.jar share/java/ozv-miga-mpi-javadoc.jar
         share/java/ozv-miga-mpi.pom)
@@ -63,6 +63,17 @@ grep -q "^completed: 5 generations, 100 evaluations" "$prefix/run.out" || {
     cat "$prefix/run.out" >&2
     fail "bin/ozv-miga did not run the optimisation"
 }
+# A program of --command starts under the installed launcher of programs, with no warning.
+"$launcher" --command "sh -c 'echo 1'" --lower 0 --upper 1 --dimensions 1 --islands 1 --population 4 \
+    --generations 2 --quiet > "$prefix/program.out" 2>&1 || {
+    cat "$prefix/program.out" >&2
+    fail "bin/ozv-miga --command failed"
+}
+if ! grep -q "^completed: 2 generations, 8 evaluations" "$prefix/program.out" ||
+    grep -q "ozv-miga-launch" "$prefix/program.out"; then
+    cat "$prefix/program.out" >&2
+    fail "bin/ozv-miga --command did not run quietly under the installed launcher of programs"
+fi
 status=0
 "$launcher" --generatoins > "$prefix/bad.out" 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "a bad option exits with status $status, not 2"

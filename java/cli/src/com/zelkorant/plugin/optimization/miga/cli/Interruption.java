@@ -8,12 +8,13 @@ import java.util.concurrent.atomic.AtomicBoolean;
 /**
  * Ctrl-C for the command: the first SIGINT stops the run's {@link StopSignal}, so the command
  * reports what ran, writes its files and exits with {@link OptimizeCommand#CANCELLED_STATUS};
- * a second one ends the JVM at once with that status. SIGUSR1 does the same: it is the signal
+ * a second one ends the JVM at once with that status. SIGTERM does the same, and the command
+ * then exits with {@link #TERMINATED_STATUS}. SIGUSR1 does what SIGINT does: it is the signal
  * an MPI launcher forwards to every rank (its own Ctrl-C ends the job instead), so that
  * {@code kill -USR1} of the launcher ends a job under way as Ctrl-C ends a local run. A worker
- * rank ignores both ({@link #ignoreOnWorker()}) and serves until rank 0 is done: rank 0, which
- * gets the same signal, stops the run, and a worker that ended its programs as well would
- * answer designs of a generation still under way with NaN.
+ * rank ignores every one of them ({@link #ignoreOnWorker()}) and serves until rank 0 is done:
+ * rank 0, which gets the same signal, stops the run, and a worker that ended its programs as
+ * well would answer designs of a generation still under way with NaN.
  *
  * <p>The handler takes the place of the JVM's own, which would start the JVM's shutdown: a
  * command that finishes during shutdown cannot call {@code System.exit} without blocking, and
@@ -23,15 +24,19 @@ import java.util.concurrent.atomic.AtomicBoolean;
 final class Interruption {
     private Interruption() {}
 
-    /**
-     * Installs the handlers of SIGINT and SIGUSR1, each unless this JVM cannot handle it: for
-     * instance SIGINT when the JVM was started with SIGINT ignored, so that Ctrl-C does not
-     * reach it anyway.
-     */
-    static void install(StopSignal stop) {
-        AtomicBoolean stopped = new AtomicBoolean();
-        handle("INT", stop, stopped, "(Ctrl-C again quits at once)");
-        handle("USR1", stop, stopped, "(SIGUSR1; a second one quits at once)");
+    /** The exit status of a command that SIGTERM cancelled: 128 plus the number of SIGTERM. */
+    static final int TERMINATED_STATUS = 143;
+
+    private static volatile boolean terminated;
+
+    /** Whether SIGTERM was the signal that stopped the command. */
+    static boolean terminated() {
+        return terminated;
+    }
+
+    /** The exit status for a command that ended with {@code status}: 143 in place of 130 after SIGTERM. */
+    static int status(int status) {
+        return status == OptimizeCommand.CANCELLED_STATUS && terminated ? TERMINATED_STATUS : status;
     }
 
     /** Whether this process is a worker rank, which the signals leave serving. */
@@ -42,28 +47,45 @@ final class Interruption {
         worker = true;
     }
 
-    private static void handle(String signal, StopSignal stop, AtomicBoolean stopped, String again) {
+    /**
+     * Installs the handlers of SIGINT, SIGTERM and SIGUSR1, each unless this JVM cannot handle
+     * it: for instance SIGINT when the JVM was started with SIGINT ignored, so that Ctrl-C does
+     * not reach it anyway.
+     */
+    static void install(StopSignal stop) {
+        install(stop, "INT");
+        install(stop, "TERM");
+        install(stop, "USR1");
+    }
+
+    private static void install(StopSignal stop, String name) {
         try {
             Class<?> signalClass = Class.forName("sun.misc.Signal");
             Class<?> handlerClass = Class.forName("sun.misc.SignalHandler");
+            AtomicBoolean stopped = new AtomicBoolean();
             Object handler = Proxy.newProxyInstance(handlerClass.getClassLoader(), new Class<?>[] {handlerClass},
                     (proxy, method, arguments) -> switch (method.getName()) {
                         case "handle" -> {
                             if (worker) yield null;
+                            boolean term = name.equals("TERM");
                             if (stopped.getAndSet(true)) {
-                                CommandObjective.endAll();
-                                Runtime.getRuntime().halt(OptimizeCommand.CANCELLED_STATUS);
+                                Programs.endAll();
+                                Runtime.getRuntime().halt(term ? TERMINATED_STATUS : OptimizeCommand.CANCELLED_STATUS);
                             }
+                            if (term && !stop.isStopped()) terminated = true;
                             stop.stop();
-                            System.err.println((System.console() != null ? "\n" : "") + "stopping after the "
-                                    + "generation under way... " + again);
+                            System.err.println(term ? "SIGTERM: stopping the run under way... (SIGTERM again quits at once)"
+                                    : name.equals("USR1") ? "SIGUSR1: stopping after the generation under way... "
+                                            + "(SIGUSR1 again quits at once)"
+                                    : (System.console() != null ? "\n" : "") + "stopping after the generation under "
+                                            + "way... (Ctrl-C again quits at once)");
                             yield null;
                         }
                         case "equals" -> proxy == arguments[0];
                         case "hashCode" -> System.identityHashCode(proxy);
-                        default -> "handler of SIG" + signal;
+                        default -> "handler of SIG" + name;
                     });
-            Object interrupt = signalClass.getConstructor(String.class).newInstance(signal);
+            Object interrupt = signalClass.getConstructor(String.class).newInstance(name);
             Method handle = signalClass.getMethod("handle", signalClass, handlerClass);
             handle.invoke(null, interrupt, handler);
         } catch (ReflectiveOperationException | RuntimeException | LinkageError e) {
