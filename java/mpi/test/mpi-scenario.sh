@@ -253,8 +253,9 @@ cli-signal)
     # its files and exits 130, and the launcher with it. (The launcher's own Ctrl-C ends every
     # rank at once instead, with no result.)
     cli=("$OZV_JAVA" "-D$mark" -jar "$OZV_CLI_JAR" --function rastrigin --dimensions 4 --islands 4 --population 10
-        --seed 3 --progress lines --progress-every 1)
-    timeout 60 "${mpirun[@]}" -np 3 "${cli[@]}" --generations 1000000 --mpi --csv "$work/mpi.csv" > "$work/out" 2>&1 &
+        --seed 3 --progress lines)
+    timeout 60 "${mpirun[@]}" -np 3 "${cli[@]}" --progress-every 1 --generations 1000000 --mpi --csv "$work/mpi.csv" \
+        > "$work/out" 2>&1 &
     launcher=$!
     for tries in $(seq 600); do
         grep -Eq '^generation +20 ' "$work/out" && break
@@ -303,6 +304,31 @@ cli-signal)
     [ "$status" -eq 130 ] || fail "exit status $status, not 130, with a program under way"
     [ $((SECONDS - start)) -le 10 ] || fail "the job took $((SECONDS - start)) s to end with a program under way"
     expect "^cancelled: 1 generation, 20 evaluations"
+    expect_nothing_left
+    # The launcher's own Ctrl-C sends every rank SIGTERM, and SIGKILL a second later: rank 0
+    # still reports the cancelled result and writes its CSV, though the launcher's status is its
+    # own (1), not 130. (Few progress lines: the launcher stops reading the ranks' output as it
+    # ends them, and a rank 0 still writing lines then waits for the SIGKILL.)
+    rm -f "$work/mpi.csv"
+    timeout 60 "${mpirun[@]}" -np 3 "${cli[@]}" --progress-every 20 --generations 1000000 --mpi --csv "$work/mpi.csv" \
+        > "$work/out" 2>&1 &
+    launcher=$!
+    for tries in $(seq 600); do
+        grep -Eq '^generation +20 ' "$work/out" && break
+        kill -0 $launcher 2> /dev/null || fail "the job ended before generation 20"
+        sleep 0.1
+    done
+    kill -INT "$(pgrep -P $launcher)"
+    start=$SECONDS
+    wait $launcher
+    status=$?
+    grep -v '^generation ' "$work/out"
+    echo "-- exit status $status $((SECONDS - start)) s after SIGINT"
+    [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "exit status $status after the launcher's SIGINT"
+    [ $((SECONDS - start)) -le 10 ] || fail "the job took $((SECONDS - start)) s to end after SIGINT"
+    generations=$(sed -En 's/^cancelled: ([0-9]+) generations, .*/\1/p' "$work/out")
+    [ "${generations:-0}" -ge 20 ] || fail "no cancelled result of 20 generations or more after SIGINT"
+    [ "$(wc -l < "$work/mpi.csv")" -eq $((generations + 1)) ] || fail "the CSV has not $generations generations"
     expect_nothing_left
     ;;
 stop)
