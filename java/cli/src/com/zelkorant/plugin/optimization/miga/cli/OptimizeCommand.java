@@ -253,8 +253,8 @@ public final class OptimizeCommand implements Callable<Integer> {
     @Option(names = "--mpi",
             description = "Evaluate on the other ranks of an MPI job: start the command on N ranks with mpirun or "
                     + "srun; rank 0 optimises, the others evaluate. Results equal a local run's. The launcher's own "
-                    + "Ctrl-C ends every rank at once; kill -USR1 of the launcher ends the job as Ctrl-C ends a "
-                    + "local run.")
+                    + "Ctrl-C ends every rank within a second, with the launcher's status; kill -USR1 of the "
+                    + "launcher ends the job as Ctrl-C ends a local run.")
     boolean mpi;
 
     @Mixin
