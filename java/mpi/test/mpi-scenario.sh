@@ -96,6 +96,38 @@ runs() {
     [ -n "$state" ] && [ "$state" != Z ]
 }
 
+# Waits, up to 60 s, until the job's output in $work/out shows generation 20, while the launcher
+# $1 runs.
+wait_for_generation_20() {
+    local tries
+    for tries in $(seq 600); do
+        grep -Eq '^generation +20 ' "$work/out" && return 0
+        kill -0 "$1" 2> /dev/null || fail "the job ended before generation 20"
+        sleep 0.1
+    done
+    fail "the job did not reach generation 20 in 60 s"
+}
+
+# Starts the job "${@:3}" in the background, output to $work/out, waits with $2 (a function given
+# the launcher's pid) for the moment, sends signal $1 to the launcher and waits for the job: it
+# must end within 10 s. Sets status.
+signal_job() {
+    local signal=$1 moment=$2 launcher start
+    shift 2
+    timeout 60 "$@" > "$work/out" 2>&1 &
+    launcher=$!
+    "$moment" $launcher
+    # To the launcher itself, the child of timeout.
+    kill -"$signal" "$(pgrep -P $launcher)"
+    start=$SECONDS
+    wait $launcher
+    status=$?
+    grep -v '^generation ' "$work/out"
+    echo "-- exit status $status $((SECONDS - start)) s after SIG$signal"
+    [ "$status" -ne 124 ] || fail "the job hung after SIG$signal"
+    [ $((SECONDS - start)) -le 10 ] || fail "the job took $((SECONDS - start)) s to end after SIG$signal"
+}
+
 # The rank of process $1 in its job, from the environment the launcher gave it.
 rank_of() {
     tr '\0' '\n' < "/proc/$1/environ" 2> /dev/null | sed -n 's/^OMPI_COMM_WORLD_RANK=//p'
@@ -259,27 +291,12 @@ cli-program-modes)
 cli-signal)
     # kill -USR1 of the launcher, which forwards it to every rank, ends the job as Ctrl-C ends a
     # local run: rank 0 reports the generations before the one under way as cancelled, writes
-    # its files and exits 130, and the launcher with it. (The launcher's own Ctrl-C ends every
-    # rank at once instead, with no result.)
+    # its files and exits 130, and the launcher with it.
     cli=("$OZV_JAVA" "-D$mark" -jar "$OZV_CLI_JAR" --function rastrigin --dimensions 4 --islands 4 --population 10
         --seed 3 --progress lines)
-    timeout 60 "${mpirun[@]}" -np 3 "${cli[@]}" --progress-every 1 --generations 1000000 --mpi --csv "$work/mpi.csv" \
-        > "$work/out" 2>&1 &
-    launcher=$!
-    for tries in $(seq 600); do
-        grep -Eq '^generation +20 ' "$work/out" && break
-        kill -0 $launcher 2> /dev/null || fail "the job ended before generation 20"
-        sleep 0.1
-    done
-    # To the launcher itself, the child of timeout.
-    kill -USR1 "$(pgrep -P $launcher)"
-    start=$SECONDS
-    wait $launcher
-    status=$?
-    cat "$work/out"
-    echo "-- exit status $status $((SECONDS - start)) s after SIGUSR1"
+    signal_job USR1 wait_for_generation_20 "${mpirun[@]}" -np 3 "${cli[@]}" --progress-every 1 \
+        --generations 1000000 --mpi --csv "$work/mpi.csv"
     [ "$status" -eq 130 ] || fail "exit status $status, not 130"
-    [ $((SECONDS - start)) -le 10 ] || fail "the job took $((SECONDS - start)) s to end"
     generations=$(sed -En 's/^cancelled: ([0-9]+) generations, .*/\1/p' "$work/out")
     [ "${generations:-0}" -ge 20 ] || fail "no cancelled result of 20 generations or more"
     expect "^designs evaluated by rank 1: [1-9][0-9]*, rank 2: [1-9][0-9]*$"
@@ -294,24 +311,15 @@ cli-signal)
     # A program under way on a worker is ended as locally: the job does not wait for it.
     here=$(cd "$(dirname "$0")" && pwd)
     touch "$work/armed"
-    timeout 60 "${mpirun[@]}" -np 3 "$OZV_JAVA" "-D$mark" -jar "$OZV_CLI_JAR" --mpi --quiet \
+    signal_job USR1 await_point "${mpirun[@]}" -np 3 "$OZV_JAVA" "-D$mark" -jar "$OZV_CLI_JAR" --mpi --quiet \
         --command "$here/stopping-program.sh $work {x}" --dimensions 2 --lower -5 --upper 5 --islands 2 \
-        --population 10 --generations 6 > "$work/out" 2>&1 &
-    launcher=$!
-    await_point $launcher
-    kill -USR1 "$(pgrep -P $launcher)"
-    start=$SECONDS
-    wait $launcher
-    status=$?
-    cat "$work/out"
-    echo "-- exit status $status $((SECONDS - start)) s after SIGUSR1, with a program under way"
+        --population 10 --generations 6
     program=$(cut -d' ' -f2 "$work/point")
     if runs "$program"; then
         kill "$program"
         fail "the program under way on a worker was left running"
     fi
     [ "$status" -eq 130 ] || fail "exit status $status, not 130, with a program under way"
-    [ $((SECONDS - start)) -le 10 ] || fail "the job took $((SECONDS - start)) s to end with a program under way"
     expect "^cancelled: 1 generation, 20 evaluations"
     expect_nothing_left
     # The launcher's own Ctrl-C sends every rank SIGTERM, and SIGKILL a second later: rank 0
@@ -319,22 +327,9 @@ cli-signal)
     # own (1), not 130. (Few progress lines: the launcher stops reading the ranks' output as it
     # ends them, and a rank 0 still writing lines then waits for the SIGKILL.)
     rm -f "$work/mpi.csv"
-    timeout 60 "${mpirun[@]}" -np 3 "${cli[@]}" --progress-every 20 --generations 1000000 --mpi --csv "$work/mpi.csv" \
-        > "$work/out" 2>&1 &
-    launcher=$!
-    for tries in $(seq 600); do
-        grep -Eq '^generation +20 ' "$work/out" && break
-        kill -0 $launcher 2> /dev/null || fail "the job ended before generation 20"
-        sleep 0.1
-    done
-    kill -INT "$(pgrep -P $launcher)"
-    start=$SECONDS
-    wait $launcher
-    status=$?
-    grep -v '^generation ' "$work/out"
-    echo "-- exit status $status $((SECONDS - start)) s after SIGINT"
-    [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "exit status $status after the launcher's SIGINT"
-    [ $((SECONDS - start)) -le 10 ] || fail "the job took $((SECONDS - start)) s to end after SIGINT"
+    signal_job INT wait_for_generation_20 "${mpirun[@]}" -np 3 "${cli[@]}" --progress-every 20 \
+        --generations 1000000 --mpi --csv "$work/mpi.csv"
+    [ "$status" -ne 0 ] || fail "exit status 0 after the launcher's SIGINT"
     generations=$(sed -En 's/^cancelled: ([0-9]+) generations, .*/\1/p' "$work/out")
     [ "${generations:-0}" -ge 20 ] || fail "no cancelled result of 20 generations or more after SIGINT"
     [ "$(wc -l < "$work/mpi.csv")" -eq $((generations + 1)) ] || fail "the CSV has not $generations generations"
