@@ -52,8 +52,8 @@ final class AlgorithmOptions {
     int elite;
 
     @Option(names = "--tournament", paramLabel = "FRACTION", defaultValue = "0.1",
-            description = "Tournament size as a fraction of the population, above 0 and at most 1; at least one "
-                    + "entrant (default: ${DEFAULT-VALUE}).")
+            description = "Tournament size as a fraction of the population, 0 to 1; at least one entrant, so a "
+                    + "fraction that gives less (0 included) draws each parent at random (default: ${DEFAULT-VALUE}).")
     double tournament;
 
     @Option(names = "--seed", paramLabel = "N", defaultValue = "1",
@@ -80,8 +80,7 @@ final class AlgorithmOptions {
         OptionChecks.fraction(commandSpec, "--migration-rate", migrationRate);
         OptionChecks.atLeast(commandSpec, "--migration-interval", migrationInterval, 1);
         OptionChecks.atLeast(commandSpec, "--elite", elite, 0);
-        if (!(tournament > 0.0 && tournament <= 1.0))
-            throw OptionChecks.invalid(commandSpec, "--tournament", tournament, "is not above 0 and at most 1");
+        OptionChecks.fraction(commandSpec, "--tournament", tournament);
         OptionChecks.atLeast(commandSpec, "--threads", threads, 1);
         OptionChecks.atMost(commandSpec, "--threads", threads, OptionChecks.MAX_THREADS);
         if (islandThreads != null) {

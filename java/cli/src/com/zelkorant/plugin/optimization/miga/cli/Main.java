@@ -40,6 +40,7 @@ public final class Main {
         CommandLine line = new CommandLine(command);
         // Added first, so that the settings below reach it as well.
         line.addSubcommand("dashboard", new DashboardCommand(out, stop));
+        line.setCommandName(ProgramName.get());
         // As usual on command lines, the last of a repeated option wins.
         line.setOverwrittenOptionsAllowed(true);
         line.setOut(new PrintWriter(out, true));

@@ -26,7 +26,7 @@ import picocli.CommandLine.ParameterException;
 import picocli.CommandLine.Spec;
 
 /** The command line of the optimiser: every setting of a run, and what to do with its results. */
-@Command(name = "./run", sortOptions = false, customSynopsis = "Usage: ./run [OPTION]...", synopsisHeading = "", descriptionHeading = "%n", optionListHeading = "%nOptions:%n",
+@Command(name = "./run", sortOptions = false, customSynopsis = "Usage: ${COMMAND-NAME} [OPTION]...", synopsisHeading = "", descriptionHeading = "%n", optionListHeading = "%nOptions:%n",
         footerHeading = "%nExamples:%n",
         description = {
             "Minimises a standard test function, or what a program of yours prints (--command), with the native "
@@ -35,10 +35,10 @@ import picocli.CommandLine.Spec;
             "With --runs N it repeats the run over seeds S, S+1, ..., S+N-1 and prints the spread of the best "
                     + "values; with --compare it does that for each value of one setting."},
         footer = {
-            "  ./run --function rosenbrock --runs 10 --plot rosenbrock.png",
-            "  ./run --function ackley --dimensions 30 --csv history.csv --json result.json",
-            "  ./run --compare 'population=20,50,100' --runs 5 --target 0.01 --plot p.svg",
-            "  ./run --command 'sim.sh {x}' --lower 0 --upper 1 --dimensions 3 --threads 4",
+            "  ${COMMAND-NAME} --function rosenbrock --runs 10 --plot rosenbrock.png",
+            "  ${COMMAND-NAME} --function ackley --dimensions 30 --csv history.csv --json result.json",
+            "  ${COMMAND-NAME} --compare 'population=20,50,100' --runs 5 --target 0.01 --plot p.svg",
+            "  ${COMMAND-NAME} --command 'sim.sh {x}' --lower 0 --upper 1 --dimensions 3 --threads 4",
             "",
             "Ctrl-C stops the run within its current generation and reports the generations before it as "
                     + "cancelled, with its files; with --runs or --compare the runs after it are skipped. A second "
@@ -133,7 +133,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         try {
             int status = run(comparison, variants, server);
             if (server[0] != null) {
-                err.println("./run: the dashboard serves on at " + server[0].address() + " until Ctrl-C");
+                err.println(ProgramName.get() + ": the dashboard serves on at " + server[0].address() + " until Ctrl-C");
                 // A stop request, or Ctrl-C, ended the runs; Ctrl-C now ends the page.
                 stop.reset();
                 DashboardOptions.serveUntil(stop);
@@ -155,7 +155,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         if (journalOptions.dashboard) server[0] = journalOptions.dashboard(dashboardOptions, text);
         AlgorithmOptions algorithm = algorithmOptions;
         if (OptionChecks.given(commandSpec, "--elite") && algorithm.elite > algorithm.population / 2)
-            err.println("./run: --elite " + algorithm.elite + " is above half of --population " + algorithm.population
+            err.println(ProgramName.get() + ": --elite " + algorithm.elite + " is above half of --population " + algorithm.population
                     + ": each island keeps an elite of " + algorithm.population / 2);
         Report report = new Report(this, text);
         boolean quiet = outputOptions.quiet;
@@ -180,8 +180,8 @@ public final class OptimizeCommand implements Callable<Integer> {
     void reportRecordedFailures(String where) {
         int failures = recordedFailures.get();
         if (failures > 0)
-            err.println("./run: " + where + Report.count(failures, "evaluation") + " of the program failed and "
-                    + (failures == 1 ? "was" : "were") + " recorded as NaN");
+            err.println(ProgramName.get() + ": " + where + Report.count(failures, "evaluation")
+                    + " of the program failed and " + (failures == 1 ? "was" : "were") + " recorded as NaN");
     }
 
     /** The variants of this command that the comparison asks for, or this command alone. */
