@@ -301,7 +301,7 @@ cli-program-failures)
     expect_nothing_left
     ;;
 example)
-    # The README's example, compiled and run against the two jars alone.
+    # The example of docs/mpi.md, compiled and run against the two jars alone.
     mkdir "$work/classes" "$work/no-library"
     "$OZV_JAVAC" --release 17 -encoding UTF-8 -Xlint:all -Werror -cp "$OZV_KIT_JAR:$OZV_MPI_JAR" -d "$work/classes" \
         "$OZV_EXAMPLE" || fail "the example does not compile"
