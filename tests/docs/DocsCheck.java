@@ -23,14 +23,15 @@ import java.util.stream.Stream;
  * that exists, every {@code #anchor} to a heading of its file, and the front page links every
  * guide in docs/.
  *
- * <p>{@code commands ROOT BUILD}: every shell block (info string {@code sh}) of the front page,
+ * <p>{@code commands ROOT BUILD [PAGE]}: every shell block (info string {@code sh}) of the front page,
  * the contributor's guide and the guides runs, in a scratch directory that holds the build,
  * {@code ./run} and the examples, and must exit 0; unless its first line is
  * {@code # not run by ./test: REASON} (or {@code # not run by ./test as written: REASON}).
  * Before running anything it checks that a command named in a guide's prose ({@code ./run ...},
  * {@code scripts/...}, {@code mpirun ...}) stands in a shell block of one of them, that every fenced block
  * says what it holds, and that a block whose info string names a file ({@code java
- * examples/QuickStart.java}) shows that file's lines, in its order.
+ * examples/QuickStart.java}) shows that file's lines, in its order. With PAGE, only that
+ * page's blocks and prose, so that the pages can be checked side by side.
  */
 public final class DocsCheck {
     private static final Pattern FENCE = Pattern.compile("^(\\s*)```(.*)$");
@@ -108,12 +109,14 @@ public final class DocsCheck {
     }
 
     public static void main(String[] args) throws Exception {
-        if (args.length < 2 || !(args[0].equals("links") || args[0].equals("commands") && args.length == 3)) {
-            System.err.println("usage: DocsCheck links ROOT | DocsCheck commands ROOT BUILD");
+        if (args.length < 2 || !(args[0].equals("links") && args.length == 2
+                || args[0].equals("commands") && (args.length == 3 || args.length == 4))) {
+            System.err.println("usage: DocsCheck links ROOT | DocsCheck commands ROOT BUILD [PAGE]");
             System.exit(2);
         }
         Path root = Path.of(args[1]).toAbsolutePath().normalize();
-        List<String> faults = args[0].equals("links") ? links(root) : commands(root, Path.of(args[2]).toAbsolutePath());
+        List<String> faults = args[0].equals("links") ? links(root)
+                : commands(root, Path.of(args[2]).toAbsolutePath(), args.length == 4 ? root.resolve(args[3]) : null);
         for (String fault : faults) {
             System.err.println(fault);
         }
@@ -212,7 +215,11 @@ public final class DocsCheck {
         return Set.of("sh", "bash", "shell").contains(block.language());
     }
 
-    static List<String> commands(Path root, Path build) throws IOException, InterruptedException {
+    /** The commands of every page, or of one page (null: all); a command in prose may stand in any page's block. */
+    static List<String> commands(Path root, Path build, Path only) throws IOException, InterruptedException {
+        if (only != null && !commandPages(root).contains(only)) {
+            return List.of(only + " is not one of the pages whose commands are checked");
+        }
         List<String> faults = new ArrayList<>();
         List<Block> toRun = new ArrayList<>();
         int notRun = 0;
@@ -223,6 +230,9 @@ public final class DocsCheck {
         String shellText = pages.stream().flatMap(p -> p.blocks().stream()).filter(DocsCheck::isShell)
                 .map(Block::text).reduce("", String::concat).replaceAll("[ \\t]+", " ");
         for (Page page : pages) {
+            if (only != null && !page.file().equals(only)) {
+                continue;
+            }
             Path name = root.relativize(page.file());
             for (Block block : page.blocks()) {
                 String where = name + ":" + block.line();
