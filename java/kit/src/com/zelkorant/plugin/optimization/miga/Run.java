@@ -115,8 +115,9 @@ final class Run implements Designs.StopCheck {
             // the last generation nothing else throws this, so it is said in the user's terms.
             if (history.size() != settings.generations) throw noBest;
             if (bestDesign == null)
+                // Said once: the library's own message says the same in its terms.
                 throw new IllegalStateException("no design got a value that is a number in " + settings.generations
-                        + (settings.generations == 1 ? " generation" : " generations"), noBest);
+                        + (settings.generations == 1 ? " generation" : " generations"));
             stopReason = StopReason.COMPLETED;
         } finally {
             elapsed = Duration.ofNanos(System.nanoTime() - start);

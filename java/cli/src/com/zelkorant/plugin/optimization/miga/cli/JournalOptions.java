@@ -43,7 +43,7 @@ final class JournalOptions {
         if (journal != null) {
             String objective = settings.commandWords() == null ? "function " + settings.function.label()
                     : "command " + settings.commandWords() + " variables " + settings.variableNames() + " on failure "
-                            + settings.onFailure;
+                            + settings.onFailure + settings.programOptions.keyText();
             builder.journal(journal.toPath(), "./run " + objective);
             if (journalWindow != null) builder.journalWindow(journalWindow);
         }

@@ -18,8 +18,6 @@ import java.util.List;
 import java.util.Locale;
 import java.util.Set;
 import java.util.concurrent.Callable;
-import java.util.concurrent.ExecutorService;
-import java.util.concurrent.Executors;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.function.Supplier;
 import picocli.CommandLine;
@@ -50,7 +48,7 @@ import picocli.CommandLine.Spec;
                     + "Ctrl-C quits at once.",
             "",
             "Exit status: 0 on success, 2 for a bad option or value, 1 when the run fails, 130 when Ctrl-C "
-                    + "cancelled it."})
+                    + "cancelled it, 143 when SIGTERM did."})
 public final class OptimizeCommand implements Callable<Integer> {
 
     /** The exit status of a command that Ctrl-C cancelled: 128 plus the number of SIGINT. */
@@ -260,6 +258,9 @@ public final class OptimizeCommand implements Callable<Integer> {
     @Mixin
     JournalOptions journalOptions = new JournalOptions();
 
+    @Mixin
+    ProgramOptions programOptions = new ProgramOptions();
+
     @Option(names = {"-h", "--help"}, usageHelp = true, description = "Show this help and exit.")
     boolean help;
 
@@ -295,8 +296,12 @@ public final class OptimizeCommand implements Callable<Integer> {
                     + "': one setting is compared at a time");
         Comparison comparison = compare == null ? null : Comparison.parse(compare, commandSpec.commandLine());
         List<Experiment.Variant> variants = variants(comparison);
-        if (mpi) return MpiRun.call(this, comparison, variants);
-        return run(comparison, variants);
+        try {
+            if (mpi) return MpiRun.call(this, comparison, variants);
+            return run(comparison, variants);
+        } finally {
+            for (Experiment.Variant variant : variants) variant.settings().programOptions.close();
+        }
     }
 
     /** Performs the runs of every variant on this process (rank 0 with --mpi), and reports them. */
@@ -426,7 +431,8 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     /** The program and the variables of --command, checked; the test function needs neither. */
     private void validateObjective() {
-        if (command == null) {
+        String program = programOptions.program(command);
+        if (program == null) {
             for (String option : List.of("--variables", "--eval-timeout", "--on-failure")) {
                 if (given(option)) throw invalid(option, originalValue(option), "needs --command");
             }
@@ -434,9 +440,9 @@ public final class OptimizeCommand implements Callable<Integer> {
         }
         if (given("--function")) throw invalid("--function", function.label(), "cannot be used with --command");
         try {
-            commandWords = CommandWords.split(command);
+            commandWords = CommandWords.split(program);
         } catch (IllegalArgumentException e) {
-            throw invalid("--command", command, e.getMessage());
+            throw invalid(programOptions.programOption(), program, e.getMessage());
         }
         if (variablesFile != null) {
             try {
@@ -449,14 +455,16 @@ public final class OptimizeCommand implements Callable<Integer> {
             dimensions = variables.size();
         } else {
             if (lower == null || upper == null)
-                throw invalid("--command", command, "needs --variables, or --lower and --upper for every variable");
+                throw invalid(programOptions.programOption(), program,
+                        "needs --variables, or --lower and --upper for every variable");
             variables = null;
         }
         try {
             objective(new StopSignal());
         } catch (IllegalArgumentException e) {
-            throw invalid("--command", command, e.getMessage());
+            throw invalid(programOptions.programOption(), program, e.getMessage());
         }
+        programOptions.check(commandWords, program);
     }
 
     /** Whether the option was given on the command line. */
@@ -490,7 +498,7 @@ public final class OptimizeCommand implements Callable<Integer> {
     /** What the output calls the objective: the test function's name, or the program's. */
     String objectiveLabel() {
         if (commandWords == null) return function.label();
-        return new File(commandWords.get(0)).getName();
+        return ProgramLabel.of(commandWords);
     }
 
     /** The problem of a run: the declared variables, or dimensions equal ones. */
@@ -511,8 +519,15 @@ public final class OptimizeCommand implements Callable<Integer> {
             TestFunction f = function;
             return f::value;
         }
-        return new CommandObjective(commandWords, variableNames(), evalTimeout, onFailure == FailureMode.NAN,
-                stopSignal, err, recordedFailures);
+        return programOptions.worker(this, stopSignal);
+    }
+
+    private FailurePolicy failurePolicy;
+
+    /** What a failed evaluation of the program does, for every run of these settings. */
+    synchronized FailurePolicy failurePolicy() {
+        if (failurePolicy == null) failurePolicy = new FailurePolicy(onFailure == FailureMode.NAN, err, recordedFailures);
+        return failurePolicy;
     }
 
     /** A duration in seconds for messages, e.g. 2.5s. */
@@ -539,6 +554,7 @@ public final class OptimizeCommand implements Callable<Integer> {
      */
     Optimizer optimizer(long runSeed, GenerationListener listener, StopSignal stopSignal) {
         Optimizer.Builder builder = (distributed != null ? Optimizer.minimizingBatch(problem(), distributed.get())
+                : commandWords != null ? Optimizer.minimizingBatch(problem(), programOptions.local(this))
                 : Optimizer.minimizing(problem(), objective(stopSignal)).parallelism(threads))
                 .islands(islands)
                 .populationSize(population)
@@ -551,9 +567,6 @@ public final class OptimizeCommand implements Callable<Integer> {
                 .relativeTournamentSize(tournament)
                 .seed(runSeed)
                 .stopSignal(stopSignal);
-        // A program's evaluation runs on a thread of the pool, never on the run's own, so that a
-        // generation cut short by Ctrl-C is dropped whole.
-        if (commandWords != null && distributed == null) builder.executor(PROGRAMS);
         if (listener != null) builder.listener(listener);
         if (distributedProgress != null) builder.listener(distributedProgress);
         if (timeLimit != null) builder.limit(Limits.byTime(timeLimit));
@@ -565,13 +578,6 @@ public final class OptimizeCommand implements Callable<Integer> {
         journalOptions.announce(optimizer, quiet);
         return optimizer;
     }
-
-    /** The threads that wait for the programs of --command; idle ones end after a while. */
-    private static final ExecutorService PROGRAMS = Executors.newCachedThreadPool(runnable -> {
-        Thread thread = new Thread(runnable, "ozv-miga-program");
-        thread.setDaemon(true);
-        return thread;
-    });
 
     private static String megabytes(long bytes) {
         return bytes >= 10L << 30 ? (bytes >> 30) + " GB" : (bytes >> 20) + " MB";
