@@ -24,8 +24,8 @@ import java.util.stream.Stream;
  * guide in docs/.
  *
  * <p>{@code commands ROOT BUILD [PAGE]}: every shell block (info string {@code sh}) of the front page,
- * the contributor's guide and the guides runs, in a scratch directory that holds the build,
- * {@code ./run} and the examples, and must exit 0; unless its first line is
+ * the contributor's guide and the guides runs, the blocks of a page in order in one scratch
+ * directory that holds the build, {@code ./run} and the examples, and must exit 0; unless its first line is
  * {@code # not run by ./test: REASON} (or {@code # not run by ./test as written: REASON}).
  * Before running anything it checks that a command named in a guide's prose ({@code ./run ...},
  * {@code scripts/...}, {@code mpirun ...}) stands in a shell block of one of them, that every fenced block
@@ -268,8 +268,14 @@ public final class DocsCheck {
         }
         Path scratch = Files.createTempDirectory("ozv-miga-docs");
         try {
+            Map<Path, Path> workOfPage = new HashMap<>();
             for (Block block : toRun) {
-                faults.addAll(run(root, build, scratch, block));
+                Path work = workOfPage.get(block.file());
+                if (work == null) {
+                    work = workDirectory(root, build, scratch);
+                    workOfPage.put(block.file(), work);
+                }
+                faults.addAll(run(work, scratch.resolve("output.log"), block));
             }
         } finally {
             deleteTree(scratch);
@@ -300,16 +306,21 @@ public final class DocsCheck {
     }
 
     /**
-     * Runs one block with bash -euo pipefail in a fresh directory that holds the build, ./run
-     * and the examples as the tree does, and an empty docs/ for the files the commands write.
+     * A page's directory: the build, ./run and the examples as the tree has them, and an empty
+     * docs/ for the files the commands write. The blocks of one page run in it one after the
+     * other, as a reader types them, so that a block may read what an earlier one wrote.
      */
-    static List<String> run(Path root, Path build, Path scratch, Block block) throws IOException, InterruptedException {
-        Path work = Files.createTempDirectory(scratch, "block");
+    static Path workDirectory(Path root, Path build, Path scratch) throws IOException {
+        Path work = Files.createTempDirectory(scratch, "page");
         Files.createSymbolicLink(work.resolve("build"), build);
         Files.createSymbolicLink(work.resolve("run"), root.resolve("run"));
         Files.createSymbolicLink(work.resolve("examples"), root.resolve("examples"));
         Files.createDirectory(work.resolve("docs"));
-        Path output = work.resolve("output.log");
+        return work;
+    }
+
+    /** Runs one block with bash -euo pipefail in its page's directory; its output goes to OUTPUT. */
+    static List<String> run(Path work, Path output, Block block) throws IOException, InterruptedException {
         System.out.println("running " + block.where() + ":\n" + block.text().indent(4).stripTrailing());
         long start = System.nanoTime();
         ProcessBuilder builder = new ProcessBuilder("bash", "-euo", "pipefail", "-c", block.text())

@@ -3,7 +3,7 @@
 # fail and name every fault: a guide the front page does not link, a link to no file, an anchor
 # to no heading, a block that exits 1, a command in prose that stands in no block, a not-run
 # line without a reason, a block without an info string, and an excerpt that its file does not
-# hold. The blocks that are sound (one that runs, one marked as not run) must not be named.
+# hold. The blocks that are sound (two that run, one marked as not run) must not be named.
 #
 # usage: check-faults.sh JAVA DOCSCHECK_JAVA
 set -euo pipefail
@@ -20,6 +20,11 @@ cat > "$tree/README.md" <<'EOF'
 
 ```sh
 test -d build && test -d examples && test -d docs && ! test -e README.md
+touch written-by-the-first-block
+```
+
+```sh
+test -f written-by-the-first-block
 ```
 EOF
 cat > "$tree/docs/guide.md" <<'EOF'
@@ -87,7 +92,8 @@ expect commands \
     "the line 'line two' is not in examples/Sample.java" \
     "4 fault(s)"
 # With the prose and the blocks mended, the failing block is the one fault, and the sound
-# blocks ran: the front page's block checks the scratch directory's shape.
+# blocks ran: the front page's first block checks the scratch directory's shape, and its second
+# finds what the first wrote, since a page's blocks share one directory.
 cat > "$tree/docs/guide.md" <<'EOF'
 # Guide
 
@@ -108,9 +114,9 @@ line three
 ```
 EOF
 expect commands "guide.md:5: exit status 1" "1 fault(s)"
-grep -Fq "running $tree/README.md:6:" "$tree/commands.log" || {
+grep -Fq "running $tree/README.md:11:" "$tree/commands.log" || {
     cat "$tree/commands.log" >&2
-    echo "check-faults.sh: the front page's block did not run" >&2
+    echo "check-faults.sh: the front page's blocks did not run" >&2
     exit 1
 }
 echo "check-faults.sh: every fault reported"
