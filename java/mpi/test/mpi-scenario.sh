@@ -143,6 +143,15 @@ identity)
     expect "^designs evaluated by rank 1: [1-9][0-9]*, rank 2: [1-9][0-9]*, rank 3: [1-9][0-9]*$"
     expect_no_jni_warnings
     ;;
+staged)
+    launch "${mpirun[@]}" -np 3 "${java[@]}" -cp "$classpath" $main staged
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    expect "^staged run: 3 stages, best found in stage [1-3], best "
+    expect "^stopped staged run: EVALUATION_LIMIT after 15 generations in stage 2$"
+    expect "^identical: true$"
+    expect "^designs evaluated by rank 1: [1-9][0-9]*, rank 2: [1-9][0-9]*$"
+    expect_no_jni_warnings
+    ;;
 single-rank)
     # Outside any launcher: one rank, evaluating locally, after one line that says so.
     launch "${java[@]}" -cp "$classpath" $main identity

@@ -8,6 +8,7 @@ import com.zelkorant.plugin.optimization.miga.Optimizer;
 import com.zelkorant.plugin.optimization.miga.Problem;
 import com.zelkorant.plugin.optimization.miga.StopSignal;
 import com.zelkorant.plugin.optimization.miga.Variable;
+import com.zelkorant.plugin.optimization.miga.ZoomSchedule;
 import java.io.File;
 import java.io.IOException;
 import java.io.PrintStream;
@@ -80,7 +81,7 @@ public final class OptimizeCommand implements Callable<Integer> {
     /** The options that --compare may vary: the settings of a single run. */
     static final Set<String> COMPARABLE = Set.of("function", "dimensions", "bits", "lower", "upper", "islands",
             "population", "generations", "crossover", "mutation", "migration-rate", "migration-interval", "elite",
-            "tournament", "threads", "time-limit", "target", "stall", "stall-tolerance", "max-evaluations");
+            "tournament", "threads", "time-limit", "target", "stall", "stall-tolerance", "max-evaluations", "stages");
 
     @Spec
     CommandSpec commandSpec;
@@ -142,6 +143,14 @@ public final class OptimizeCommand implements Callable<Integer> {
     @Option(names = "--generations", paramLabel = "N", defaultValue = "200",
             description = "Generations, unless a stop rule ends the run first (default: ${DEFAULT-VALUE}).")
     int generations;
+
+    @Option(names = "--stages", paramLabel = "P1,P2,...", converter = StagesOption.class, defaultValue = "auto",
+            description = "Each stage's share of the generations, in percent: the first stage searches the whole "
+                    + "domain, each later one the intervals narrowed around the best design so far; 100 is one "
+                    + "stage, and auto the kit's strategy: 72,28 with the first stage going on while the best value "
+                    + "is still falling fast, and one stage for fewer than " + Optimizer.STAGED_MINIMUM_GENERATIONS
+                    + " generations (default: ${DEFAULT-VALUE}).")
+    ZoomSchedule stages;
 
     @Option(names = "--crossover", paramLabel = "RATE", defaultValue = "1.0",
             description = "Chance that a pair of parents is crossed, 0 to 1 (default: ${DEFAULT-VALUE}).")
@@ -469,6 +478,7 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     /** Whether the option was given on the command line. */
     private boolean given(String option) {
+        if (commandSpec == null) return false;
         CommandLine.ParseResult result = commandSpec.commandLine().getParseResult();
         return result != null && result.hasMatchedOption(option);
     }
@@ -543,6 +553,11 @@ public final class OptimizeCommand implements Callable<Integer> {
         return upper != null ? upper : function.upper();
     }
 
+    /** The generations of each stage of a run: the schedule of --stages, or the kit's default. */
+    List<Integer> stagePlan() {
+        return Optimizer.stagePlan(stages, generations);
+    }
+
     /** The mutation rate a run uses: the option's, or the kit's default for the problem. */
     double mutationRate() {
         return mutation != null ? mutation : Optimizer.defaultMutationRate(problem());
@@ -567,6 +582,7 @@ public final class OptimizeCommand implements Callable<Integer> {
                 .relativeTournamentSize(tournament)
                 .seed(runSeed)
                 .stopSignal(stopSignal);
+        if (stages != null) builder.zooming(stages);
         if (listener != null) builder.listener(listener);
         if (distributedProgress != null) builder.listener(distributedProgress);
         if (timeLimit != null) builder.limit(Limits.byTime(timeLimit));

@@ -40,6 +40,14 @@ class CommandLineTest {
                 Arguments.of(List.of("--compare", "islands=2", "--compare", "population=5"), "--compare", "population=5"),
                 Arguments.of(List.of("--plot-size", "100x80"), "--plot-size", "100x80"),
                 Arguments.of(List.of("--threads", "100000"), "--threads", "100000"),
+                // stage shares in percent: positive numbers that sum to 100
+                Arguments.of(List.of("--stages", "70,20"), "--stages", "70,20"),
+                Arguments.of(List.of("--stages", "100,0"), "--stages", "100,0"),
+                Arguments.of(List.of("--stages", "120,-20"), "--stages", "120,-20"),
+                Arguments.of(List.of("--stages", "70,,30"), "--stages", "70,,30"),
+                Arguments.of(List.of("--stages", "seventy"), "--stages", "seventy"),
+                Arguments.of(List.of("--stages", "NaN"), "--stages", "NaN"),
+                Arguments.of(List.of("--compare", "stages=100;70,15"), "--compare", "stages=100;70,15"),
                 Arguments.of(List.of("--dimensions", "4000000"), "--dimensions", "4000000"),
                 // output files that cannot be written, before any evaluation
                 Arguments.of(List.of("--csv", "/nonexistent/dir/h.csv"), "--csv", "/nonexistent/dir/h.csv"),
@@ -132,7 +140,7 @@ class CommandLineTest {
                 outcome.outLines().get(0));
         List<String> rows = java.nio.file.Files.readAllLines(csv);
         assertEquals(2, rows.size());
-        assertEquals(15, rows.get(0).split(",").length, "ten island columns");
+        assertEquals(16, rows.get(0).split(",").length, "the stage and ten island columns");
         assertTrue(rows.get(1).startsWith("1,500,"), rows.get(1));
         String design = outcome.outLines().get(2);
         assertEquals(10, design.split(",").length, "ten variables: " + design);
