@@ -48,6 +48,7 @@ class CommandLineTest {
                 Arguments.of(List.of("--stages", "seventy"), "--stages", "seventy"),
                 Arguments.of(List.of("--stages", "NaN"), "--stages", "NaN"),
                 Arguments.of(List.of("--compare", "stages=100;70,15"), "--compare", "stages=100;70,15"),
+                Arguments.of(List.of("--island-threads", "0"), "--island-threads", "0"),
                 Arguments.of(List.of("--dimensions", "4000000"), "--dimensions", "4000000"),
                 // output files that cannot be written, before any evaluation
                 Arguments.of(List.of("--csv", "/nonexistent/dir/h.csv"), "--csv", "/nonexistent/dir/h.csv"),
