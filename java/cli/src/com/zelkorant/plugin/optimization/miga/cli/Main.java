@@ -1,6 +1,7 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
 import com.zelkorant.plugin.optimization.miga.StopSignal;
+import com.zelkorant.plugin.optimization.miga.dashboard.DashboardCommand;
 import java.io.PrintStream;
 import java.io.PrintWriter;
 import picocli.CommandLine;
@@ -37,6 +38,8 @@ public final class Main {
         command.err = err;
         command.stop = stop;
         CommandLine line = new CommandLine(command);
+        // Added first, so that the settings below reach it as well.
+        line.addSubcommand("dashboard", new DashboardCommand(out, stop));
         // As usual on command lines, the last of a repeated option wins.
         line.setOverwrittenOptionsAllowed(true);
         line.setOut(new PrintWriter(out, true));
@@ -63,7 +66,10 @@ public final class Main {
     static int report(CommandLine line, Exception ex, PrintStream err) {
         if (ex instanceof ParameterException) {
             err.println(line.getCommandName() + ": " + firstLine(ex.getMessage()));
-            err.println("Try '" + line.getCommandName() + " --help' for the list of options.");
+            CommandLine failed = ((ParameterException) ex).getCommandLine();
+            String command = failed == null || failed == line ? line.getCommandName()
+                    : line.getCommandName() + " " + failed.getCommandName();
+            err.println("Try '" + command + " --help' for the list of options.");
             return 2;
         }
         err.println(line.getCommandName() + ": " + describe(ex));
