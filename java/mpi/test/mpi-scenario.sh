@@ -463,7 +463,7 @@ cli-program-failures)
     expect_nothing_left
     ;;
 example)
-    # The documented commands, from the checkout and as printed but for the build directory's
+    # The commands of docs/mpi.md, from the checkout and as printed but for the build directory's
     # place and where the classes go: javac against the build's two jars alone, then the
     # launcher (with this script's loopback settings, and as root the two variables it needs).
     mkdir "$work/classes" "$work/no-library"
