@@ -4,6 +4,8 @@ import com.zelkorant.plugin.optimization.miga.Optimizer;
 import com.zelkorant.plugin.optimization.miga.journal.Journal;
 import java.io.File;
 import java.io.PrintStream;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Option;
 import picocli.CommandLine.ParameterException;
@@ -20,21 +22,36 @@ final class JournalOptions {
                     + "finished run is reported again without evaluating anything. One file holds any number of runs.")
     File journal;
 
-    @Option(names = "--cache", description = "Evaluate each distinct design once per run; the results do not change.")
+    @Option(names = "--label", paramLabel = "TEXT",
+            description = "Part of each run's key in --journal, for what the journal cannot see: a new version of a "
+                    + "program found on the PATH, a changed input that no word of --command names. The key already "
+                    + "holds the content of every file that a word of --command names. Also in the JSON's settings.")
+    String label;
+
+    @Option(names = "--cache", description = "Evaluate each distinct design once per run; the results do not change. "
+            + "The report says how many evaluations called the objective.")
     boolean cache;
+
+    /** The files that --command names, with their content's hashes; computed for the first run. */
+    private String programFiles;
 
     private PrintStream messages = System.out;
 
     /**
      * Puts the options on a run's builder. The journal's label names the objective (the test
-     * function, or the program with its variables and failure mode), which the kit's key does not
-     * hold: another function on the same settings is another run, never a replay of this one.
+     * function, or the program with its variables, failure mode and the content of the files its
+     * words name), which the kit's key does not hold, and ends with --label: another function on
+     * the same settings, or an edited program, is another run, never a replay of this one.
      */
     void apply(Optimizer.Builder builder, OptimizeCommand settings) {
         if (journal != null) {
-            String objective = settings.commandWords() == null ? "function " + settings.function.label()
-                    : "command " + settings.commandWords() + " variables " + settings.variableNames() + " on failure "
-                            + settings.onFailure;
+            String objective = "function " + settings.function.label();
+            if (settings.commandWords() != null) {
+                if (programFiles == null) programFiles = ProgramFiles.fingerprint(settings.commandWords());
+                objective = "command " + settings.commandWords() + " variables " + settings.variableNames()
+                        + " on failure " + settings.onFailure + (programFiles.isEmpty() ? "" : " files " + programFiles);
+            }
+            if (label != null) objective += " label " + label.length() + ":" + label;
             builder.journal(journal.toPath(), "./run " + objective);
         }
         if (cache) builder.cacheEvaluations();
@@ -49,11 +66,26 @@ final class JournalOptions {
     void check(PrintStream messages) {
         this.messages = messages;
         if (journal == null) return;
+        String unwritable = unwritable(journal.toPath().toAbsolutePath().normalize());
+        if (unwritable != null)
+            throw new ParameterException(commandSpec.commandLine(), "Invalid value for option '--journal': '" + journal
+                    + "' " + unwritable);
         try {
             Journal.check(journal.toPath());
         } catch (IllegalArgumentException | IllegalStateException e) {
             throw invalid(e);
         }
+    }
+
+    /**
+     * Why the journal cannot be written, or null: as for any output, and its directory must be
+     * writable even when the file exists, since SQLite's log and the run's lock file go beside it.
+     */
+    private static String unwritable(Path path) {
+        String why = OutputFiles.unwritable(path);
+        if (why != null || Files.isWritable(path.getParent())) return why;
+        return "cannot be written: the directory " + path.getParent() + " is not writable (the journal's lock and log"
+                + " files go beside it)";
     }
 
     /** Says, in one line, when the journal already holds the run that {@code optimizer} makes. */

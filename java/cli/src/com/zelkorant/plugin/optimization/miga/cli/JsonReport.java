@@ -27,7 +27,7 @@ final class JsonReport {
         String setting = experiment.comparedSetting();
         if (!experiment.repeated()) {
             Experiment.Trial trial = experiment.groups.get(0).trials().get(0);
-            root.put("result", trial(trial, c.variableNames()));
+            root.put("result", trial(trial, c));
         } else if (setting == null) {
             Experiment.Group group = experiment.groups.get(0);
             root.put("runs", trials(group));
@@ -74,6 +74,9 @@ final class JsonReport {
                 .put("maxEvaluations", c.maxEvaluations == null ? "null" : Long.toString(c.maxEvaluations))
                 .put("evalTimeoutSeconds", c.evalTimeout == null ? "null" : num(c.evalTimeout.toNanos() / 1e9))
                 .put("onFailure", c.commandWords() == null ? "null" : str(c.onFailure.toString()))
+                .put("cache", Boolean.toString(c.journalOptions.cache))
+                .put("journal", c.journalOptions.journal == null ? "null" : str(c.journalOptions.journal.getPath()))
+                .put("label", c.journalOptions.label == null ? "null" : str(c.journalOptions.label))
                 .toString();
     }
 
@@ -113,19 +116,22 @@ final class JsonReport {
 
     private static String trials(Experiment.Group group) {
         StringJoiner runs = new StringJoiner(", ", "[", "]");
-        for (Experiment.Trial t : group.trials()) runs.add(trial(t, group.variant().settings().variableNames()));
+        for (Experiment.Trial t : group.trials()) runs.add(trial(t, group.variant().settings()));
         return runs.toString();
     }
 
-    private static String trial(Experiment.Trial t, List<String> names) {
+    private static String trial(Experiment.Trial t, OptimizeCommand settings) {
         Result r = t.result();
+        long toTarget = t.evaluationsToTarget(settings.target);
         return new Obj()
                 .put("seed", Long.toString(t.seed()))
                 .put("bestValue", num(r.bestValue()))
                 .put("bestDesign", array(r.bestDesign()))
-                .put("bestDesignByName", byName(r.bestDesign(), names))
+                .put("bestDesignByName", byName(r.bestDesign(), settings.variableNames()))
                 .put("generations", Integer.toString(r.generations()))
                 .put("evaluations", Long.toString(r.evaluations()))
+                .put("objectiveCalls", Long.toString(t.objectiveCalls()))
+                .put("evaluationsToTarget", toTarget < 0 ? "null" : Long.toString(toTarget))
                 .put("elapsedSeconds", num(r.elapsed().toNanos() / 1e9))
                 .put("stopReason", str(r.stopReason().name().toLowerCase(java.util.Locale.ROOT)))
                 .toString();
@@ -141,6 +147,9 @@ final class JsonReport {
                 .put("min", num(s.min()))
                 .put("max", num(s.max()))
                 .put("reachedTarget", reached < 0 ? "null" : Integer.toString(reached))
+                .put("medianEvaluationsToTarget", num(group.medianEvaluationsToTarget()))
+                .put("objectiveCalls", Long.toString(group.trials().stream()
+                        .mapToLong(Experiment.Trial::objectiveCalls).sum()))
                 .toString();
     }
 

@@ -32,12 +32,10 @@ public final class Main {
         command.out = out;
         command.err = err;
         command.stop = stop;
-        CommandLine line = new CommandLine(command);
-        // As usual on command lines, the last of a repeated option wins.
-        line.setOverwrittenOptionsAllowed(true);
+        CommandLine line = NumberConverter.register(new CommandLine(command));
         line.setOut(new PrintWriter(out, true));
         line.setErr(new PrintWriter(err, true));
-        line.setParameterExceptionHandler((ex, arguments) -> report(line, ex, err));
+        line.setParameterExceptionHandler((ex, arguments) -> report(line, RepeatedOption.reworded(ex, arguments), err));
         line.setExecutionExceptionHandler((ex, failed, parseResult) -> report(line, ex, err));
         int status;
         try {

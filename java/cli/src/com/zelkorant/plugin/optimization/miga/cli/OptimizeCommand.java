@@ -31,7 +31,7 @@ import picocli.CommandLine.ParameterException;
 import picocli.CommandLine.Spec;
 
 /** The command line of the optimiser: every setting of a run, and what to do with its results. */
-@Command(name = "./run", sortOptions = false, customSynopsis = "Usage: ./run [OPTION]...", synopsisHeading = "", descriptionHeading = "%n", optionListHeading = "%nOptions:%n",
+@Command(name = "./run", versionProvider = Version.class, sortOptions = false, customSynopsis = "Usage: ./run [OPTION]...", synopsisHeading = "", descriptionHeading = "%n", optionListHeading = "%nOptions:%n",
         footerHeading = "%nExamples:%n",
         description = {
             "Minimises a standard test function, or what a program of yours prints (--command), with the native "
@@ -263,6 +263,9 @@ public final class OptimizeCommand implements Callable<Integer> {
     @Option(names = {"-h", "--help"}, usageHelp = true, description = "Show this help and exit.")
     boolean help;
 
+    @Option(names = {"-V", "--version"}, versionHelp = true, description = "Show the version and exit.")
+    boolean version;
+
     PrintStream out = System.out;
     PrintStream err = System.err;
 
@@ -288,11 +291,6 @@ public final class OptimizeCommand implements Callable<Integer> {
     @Override
     public Integer call() throws Exception {
         validate();
-        List<String> compares = commandSpec.commandLine().getParseResult().matchedOption("--compare") == null ? List.of()
-                : commandSpec.commandLine().getParseResult().matchedOption("--compare").stringValues();
-        if (compares.size() > 1)
-            throw invalid("--compare", compares.get(1), "is a second --compare after '" + compares.get(0)
-                    + "': one setting is compared at a time");
         Comparison comparison = compare == null ? null : Comparison.parse(compare, commandSpec.commandLine());
         List<Experiment.Variant> variants = variants(comparison);
         if (mpi) return MpiRun.call(this, comparison, variants);
@@ -321,6 +319,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         }
         report.results(experiment);
         if (distributedSummary != null) text.println(distributedSummary.get());
+        if (commandSpec.commandLine().getParseResult().originalArgs().isEmpty()) report.plotHint();
         text.flush();
         if (outputs.write(out, err) > 0) return 1;
         return experiment.cancelled() ? CANCELLED_STATUS : 0;
@@ -340,6 +339,7 @@ public final class OptimizeCommand implements Callable<Integer> {
     /** The files that the options ask for, with what goes into each. */
     private OutputFiles outputs(Experiment experiment) {
         return new OutputFiles()
+                .keptElsewhere("--journal", journalOptions.journal)
                 .add("--csv", csv, stream -> HistoryCsv.write(stream, experiment))
                 .add("--json", json, stream -> JsonReport.write(stream, experiment))
                 .add("--plot", plot, stream -> ConvergencePlot.write(stream, ConvergencePlot.Format.of(plot), plotSize,
@@ -360,7 +360,7 @@ public final class OptimizeCommand implements Callable<Integer> {
             OptimizeCommand variant = new OptimizeCommand();
             variant.err = err;
             variant.recordedFailures = recordedFailures;
-            CommandLine line = new CommandLine(variant);
+            CommandLine line = NumberConverter.register(new CommandLine(variant));
             line.setOverwrittenOptionsAllowed(true);
             try {
                 line.parseArgs(variantArguments.toArray(String[]::new));
@@ -392,9 +392,12 @@ public final class OptimizeCommand implements Callable<Integer> {
         atMost("--threads", threads, MAX_THREADS);
         if (mpi && threads > 1)
             throw invalid("--threads", threads, "applies to a local run; with --mpi the other ranks evaluate");
-        if (target != null && Double.isNaN(target)) throw invalid("--target", target, "is not a number");
+        if (target != null && !Double.isFinite(target))
+            throw invalid("--target", target, "is not a finite number, such as 0 or 0.01");
         if (stall != null) atLeast("--stall", stall, 1);
-        if (!(stallTolerance >= 0.0)) throw invalid("--stall-tolerance", stallTolerance, "is below 0");
+        if (Double.isNaN(stallTolerance))
+            throw invalid("--stall-tolerance", stallTolerance, "is not a number: it must be a number of at least 0");
+        if (stallTolerance < 0.0) throw invalid("--stall-tolerance", stallTolerance, "is below 0");
         if (maxEvaluations != null && maxEvaluations < 1)
             throw invalid("--max-evaluations", maxEvaluations, "is below the least value 1");
         atLeast("--runs", runs, 1);
@@ -416,12 +419,37 @@ public final class OptimizeCommand implements Callable<Integer> {
         long bytes = 8L * dimensions * 4L * islands * population;
         long heap = Runtime.getRuntime().maxMemory();
         if (bytes > heap)
-            throw invalid("--dimensions", dimensions, "needs about " + megabytes(bytes) + " of memory with " + islands
-                    + " islands of " + population + ", more than the "
-                    + megabytes(heap) + " this JVM may use");
+            throw tooBig("need about " + megabytes(bytes) + " of memory, more than the " + megabytes(heap)
+                    + " this JVM may use");
         if ((long) islands * population * dimensions > Integer.MAX_VALUE)
-            throw invalid("--population", population, "gives more than " + Integer.MAX_VALUE
-                    + " design values per generation with " + islands + " islands and " + dimensions + " dimensions");
+            throw tooBig("give more than " + Integer.MAX_VALUE + " design values per generation");
+    }
+
+    /**
+     * A run too big for this JVM, refused under the size that made it so: of --dimensions (or
+     * --variables), --islands and --population, the one given that is the most above its
+     * default, with all three sizes in the message.
+     */
+    private ParameterException tooBig(String why) {
+        String[] options = {"--dimensions", "--islands", "--population"};
+        long[] values = {dimensions, islands, population};
+        int biggest = 0;
+        double most = Double.NEGATIVE_INFINITY;
+        for (int i = 0; i < options.length; i++) {
+            boolean fromFile = i == 0 && variablesFile != null;
+            if (!given(options[i]) && !fromFile) continue;
+            double ratio = (double) values[i]
+                    / Long.parseLong(commandSpec.findOption(options[i]).defaultValue());
+            if (ratio > most) {
+                most = ratio;
+                biggest = i;
+            }
+        }
+        String sizes = Report.count(dimensions, "dimension") + " on " + Report.count(islands, "island") + " of "
+                + population;
+        if (biggest == 0 && variablesFile != null)
+            return invalid("--variables", variablesFile, "declares too many variables: " + sizes + " " + why);
+        return invalid(options[biggest], values[biggest], "makes the run too big: " + sizes + " " + why);
     }
 
     /** The program and the variables of --command, checked; the test function needs neither. */
@@ -534,12 +562,13 @@ public final class OptimizeCommand implements Callable<Integer> {
     }
 
     /**
-     * A ready optimiser for one seed, reporting each generation to the listener if there is one
-     * and ending early once the stop signal is stopped.
+     * A ready optimiser for one seed, reporting each generation to the listener if there is one,
+     * counting the designs that reach the objective in {@code calls}, and ending early once the
+     * stop signal is stopped.
      */
-    Optimizer optimizer(long runSeed, GenerationListener listener, StopSignal stopSignal) {
-        Optimizer.Builder builder = (distributed != null ? Optimizer.minimizingBatch(problem(), distributed.get())
-                : Optimizer.minimizing(problem(), objective(stopSignal)).parallelism(threads))
+    Optimizer optimizer(long runSeed, GenerationListener listener, StopSignal stopSignal, ObjectiveCalls calls) {
+        Optimizer.Builder builder = (distributed != null ? Optimizer.minimizingBatch(problem(), calls.countingBatches(distributed.get()))
+                : Optimizer.minimizing(problem(), calls.countingDesigns(objective(stopSignal))).parallelism(threads))
                 .islands(islands)
                 .populationSize(population)
                 .generations(generations)
@@ -594,7 +623,9 @@ public final class OptimizeCommand implements Callable<Integer> {
     }
 
     private ParameterException invalid(String option, Object value, String why) {
-        String text = value instanceof Double d ? Numbers.compact(d) : String.valueOf(value);
+        // A number as it was written (nan, 1e-3), when it is the option's own.
+        String text = value instanceof Double d ? given(option) ? originalValue(option) : Numbers.compact(d)
+                : String.valueOf(value);
         return new ParameterException(commandSpec.commandLine(),
                 "Invalid value for option '" + option + "': '" + text + "' " + why);
     }
