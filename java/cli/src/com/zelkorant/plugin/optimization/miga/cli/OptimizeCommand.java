@@ -38,7 +38,7 @@ import picocli.CommandLine.Spec;
                     + "multi-island genetic algorithm and reports how the search converged. Without options: 10-dimensional Rastrigin, 10 islands of 50, "
                     + "200 generations, seed 1.",
             "With --runs N it repeats the run over seeds S, S+1, ..., S+N-1 and prints the spread of the best "
-                    + "values; with --compare it does that for each value of one setting."},
+                    + "values; with --compare it does that for each value of one setting. Each option is given once."},
         footer = {
             "  ./run --function rosenbrock --runs 10 --plot rosenbrock.png",
             "  ./run --function ackley --dimensions 30 --csv history.csv --json result.json",
@@ -186,7 +186,8 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     @Option(names = "--target", paramLabel = "VALUE",
             description = "Stop a run once its best value is at or below VALUE; --runs and --compare count the runs "
-                    + "that reached it (default: none).")
+                    + "that reached it and give the median of the evaluations they took, and --compare names the value "
+                    + "that the most runs reached, the fastest of those first (default: none).")
     Double target;
 
     @Option(names = "--stall", paramLabel = "N",
@@ -305,7 +306,8 @@ public final class OptimizeCommand implements Callable<Integer> {
         if (unwritable != null) throw invalid(unwritable[0], unwritable[1], unwritable[2]);
         // With a file on standard output, standard output holds that file alone.
         PrintStream text = outputs.usesStdout() ? err : out;
-        journalOptions.check(text);
+        // Each variant says on the same stream when the journal holds its runs.
+        for (Experiment.Variant variant : variants) variant.settings().journalOptions.check(text);
         if (given("--elite") && elite > population / 2)
             err.println("./run: --elite " + elite + " is above half of --population " + population + ": each island "
                     + "keeps an elite of " + population / 2);

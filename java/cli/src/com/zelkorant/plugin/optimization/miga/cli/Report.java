@@ -139,9 +139,12 @@ final class Report {
                 Numbers.compact(fastest.medianEvaluationsToTarget()), fastest.reachedTarget(), fastest.trials().size());
     }
 
-    /** With --cache or --journal: how many evaluations called the objective, the others answered without it. */
+    /**
+     * With --cache: how many evaluations called the objective, the others answered by the cache
+     * or replayed from the journal. Without it, a resumed run prints what the uninterrupted one did.
+     */
     private void callsLine(Experiment experiment) {
-        if (!command.journalOptions.cache && command.journalOptions.journal == null) return;
+        if (!command.journalOptions.cache) return;
         out.printf(Locale.ROOT, "objective calls: %d of %s%n", experiment.objectiveCalls(),
                 count(experiment.evaluations(), "evaluation"));
     }

@@ -118,8 +118,23 @@ class JournalCommandTest {
         }
         assertTrue(Arrays.equals(kept, Files.readAllBytes(journal)), "the journal is untouched");
         assertTrue(Files.notExists(dir.resolve("same.svg")));
-        Cli.Outcome again = Cli.run(Cli.with(small, List.of("--journal", journal.toString(), "--quiet")).toArray(String[]::new));
+        // still the journal of that run, replayed whole
+        Cli.Outcome again = Cli.run(Cli.with(small, List.of("--journal", journal.toString(), "--cache")).toArray(String[]::new));
         assertTrue(again.out().contains("objective calls: 0 of 8 evaluations"), again.toString());
+    }
+
+    /** With a file on standard output, what the journal says of each compared value goes to standard error. */
+    @Test
+    void theJournalsLinesKeepOffAFileOnStandardOutput() {
+        String[] args = {"--compare", "population=4,6", "--generations", "2", "--islands", "1", "--journal",
+                dir.resolve("runs.db").toString(), "--csv", "-"};
+        Cli.Outcome first = Cli.run(args);
+        Cli.Outcome again = Cli.run(args);
+        assertEquals(0, again.status(), again.toString());
+        assertEquals(withoutTimes(first.out()), withoutTimes(again.out()));
+        for (int run = 1; run <= 2; run++)
+            assertTrue(again.err().contains("run " + run + " of " + dir.resolve("runs.db") + " (seed 1) is already complete"),
+                    again.toString());
     }
 
     /** A journal that cannot be made is refused before the first evaluation, as an output file is. */
@@ -201,8 +216,17 @@ class JournalCommandTest {
 
     /** The CSV without its elapsed-seconds column. */
     private static String withoutTimes(Path csv) throws Exception {
-        return Files.readAllLines(csv).stream().map(l -> l.replaceFirst("^([^,]*,[^,]*),[^,]*", "$1"))
-                .collect(Collectors.joining("\n"));
+        return withoutTimes(Files.readString(csv));
+    }
+
+    private static String withoutTimes(String csv) {
+        List<String> lines = csv.lines().toList();
+        int column = List.of(lines.get(0).split(",")).indexOf("elapsed_seconds");
+        return lines.stream().map(l -> {
+            List<String> cells = new ArrayList<>(List.of(l.split(",", -1)));
+            cells.remove(column);
+            return String.join(",", cells);
+        }).collect(Collectors.joining("\n"));
     }
 
     private static List<String> childCommand(List<String> args) throws Exception {
