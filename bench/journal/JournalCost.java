@@ -4,26 +4,36 @@ import com.zelkorant.plugin.optimization.miga.DesignObjective;
 import com.zelkorant.plugin.optimization.miga.Optimizer;
 import com.zelkorant.plugin.optimization.miga.Problem;
 import com.zelkorant.plugin.optimization.miga.Result;
-import com.zelkorant.plugin.optimization.miga.RunRecord;
 import com.zelkorant.plugin.optimization.miga.cli.TestFunction;
-import com.zelkorant.plugin.optimization.miga.journal.Journal;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.time.Duration;
+import java.util.Arrays;
 import java.util.Locale;
-import java.util.SplittableRandom;
+import java.util.concurrent.locks.LockSupport;
 import java.util.function.Supplier;
 
 /**
- * What the run journal costs on the standard workload W: a generation's commit with
- * synchronous=FULL and NORMAL, the journal's share of a W run, the replay of a recorded W run,
- * and the evaluations that the cache saves on W and on three of the command line's functions.
+ * What the run journal and the evaluation cache cost, each measured side by side with the run
+ * without them, in one JVM, the two sides of a pair run one after the other in alternating
+ * order, round after round:
  *
- * Usage: JournalCost DIRECTORY [repeats=3]. DIRECTORY must be on the disk whose cost is to be
- * measured (not a memory file system, where a sync costs nothing). Each figure is the fastest of
- * its repeats.
+ * <ul>
+ *   <li>W with the journal (default window, and a window of 0) against W without;
+ *   <li>a 1 ms objective (a 1 ms sleep, then Rastrigin) on 8 threads, W's shape with fewer
+ *       generations, with the journal against without;
+ *   <li>the replay of a complete W run from its journal against running W;
+ *   <li>W with the cache against W without;
+ * </ul>
+ *
+ * and then the evaluations that the cache saves on W and three of the command line's functions.
+ * Each pair prints the ratio of every round, its median and its range.
+ *
+ * <p>Usage: JournalCost DIRECTORY [rounds=7] [slow-generations=200] (the 1 ms pair runs at most
+ * 3 rounds of about 13 s a side at 200 generations). DIRECTORY must be on the
+ * disk whose cost is to be measured (not a memory file system, where a sync costs nothing).
  */
 public final class JournalCost {
-    private static final String SYNCHRONOUS = "ozv.miga.journal.synchronous";
     private static final int GENERATIONS = 200;
 
     private JournalCost() {}
@@ -43,7 +53,8 @@ public final class JournalCost {
 
     public static void main(String[] args) throws Exception {
         Path dir = Path.of(args.length > 0 ? args[0] : ".");
-        int repeats = args.length > 1 ? Integer.parseInt(args[1]) : 3;
+        int rounds = args.length > 1 ? Integer.parseInt(args[1]) : 7;
+        int slowGenerations = args.length > 2 ? Integer.parseInt(args[2]) : GENERATIONS;
         Files.createDirectories(dir);
         int[] file = {0};
         Supplier<Path> freshFile = () -> {
@@ -51,46 +62,39 @@ public final class JournalCost {
             clean(path);
             return path;
         };
-
-        for (int warm = 0; warm < 3; warm++) w(JournalCost::rastrigin).run();
-        double plain = best(repeats, () -> w(JournalCost::rastrigin).run());
-        System.out.printf(Locale.ROOT, "W without a journal: %.1f ms%n", plain);
-
-        for (String mode : new String[] {"FULL", "NORMAL"}) {
-            System.setProperty(SYNCHRONOUS, mode);
-            double commit = commitCost(freshFile, repeats);
-            double run = best(repeats, () -> w(JournalCost::rastrigin).journal(freshFile.get()).run());
-            System.out.printf(Locale.ROOT, "synchronous=%-6s commit of a W generation (500 designs): %.3f ms;"
-                    + " W with the journal: %.1f ms, +%.1f ms = %.1f %% of W, %.3f ms a generation%n", mode, commit, run,
-                    run - plain, 100 * (run - plain) / plain, (run - plain) / GENERATIONS);
+        for (int warm = 0; warm < 5; warm++) {
+            w(JournalCost::rastrigin).run();
+            w(JournalCost::rastrigin).journal(freshFile.get()).run();
+            w(JournalCost::rastrigin).cacheEvaluations().run();
         }
-        System.setProperty(SYNCHRONOUS, "FULL");
 
-        // The designs of each generation, in order, as the sequential objective sees them.
-        double[][] designs = new double[GENERATIONS][500 * 10];
-        int[] seen = {0};
+        compare("W with the journal (window 1 s) / without", rounds,
+                () -> w(JournalCost::rastrigin).run(),
+                () -> w(JournalCost::rastrigin).journal(freshFile.get()).run());
+        compare("W with the journal (window 0) / without", rounds,
+                () -> w(JournalCost::rastrigin).run(),
+                () -> w(JournalCost::rastrigin).journal(freshFile.get()).journalWindow(Duration.ZERO).run());
+
+        DesignObjective slow = x -> {
+            LockSupport.parkNanos(1_000_000);
+            return rastrigin(x);
+        };
+        compare("1 ms objective, 8 threads, " + slowGenerations + " generations, with the journal / without", Math.min(rounds, 3),
+                () -> w(slow).parallelism(8).generations(slowGenerations).run(),
+                () -> w(slow).parallelism(8).generations(slowGenerations).journal(freshFile.get()).run());
+
         Path recorded = freshFile.get();
-        w(x -> {
-            System.arraycopy(x, 0, designs[seen[0] / 500], (seen[0] % 500) * 10, 10);
-            seen[0]++;
-            return rastrigin(x);
-        }).journal(recorded).run();
-        double read = best(repeats, () -> {
-            try (Journal journal = Journal.open(recorded, w(JournalCost::rastrigin).build().runKey())) {
-                for (int g = 1; g <= GENERATIONS; g++) {
-                    if (journal.replay(g, designs[g - 1]) == null) throw new IllegalStateException("not recorded: " + g);
-                }
-            }
-        });
-        System.out.printf(Locale.ROOT, "the journal's part of a replay of W (open, read and check 200 generations):"
-                + " %.1f ms%n", read);
-        long[] calls = {0};
-        double replay = best(repeats, () -> w(x -> {
-            calls[0]++;
-            return rastrigin(x);
-        }).journal(recorded).run());
-        System.out.printf(Locale.ROOT, "replay of a recorded W run, whole: %.1f ms (%.2f x W without a journal), %d"
-                + " objective calls%n", replay, replay / plain, calls[0]);
+        Result complete = w(JournalCost::rastrigin).journal(recorded).run();
+        Result replayed = w(JournalCost::rastrigin).journal(recorded).run();
+        if (replayed.objectiveCalls() != 0 || replayed.bestValue() != complete.bestValue())
+            throw new IllegalStateException("the replay is not the recorded run");
+        compare("replay of a complete W / running W", rounds,
+                () -> w(JournalCost::rastrigin).run(),
+                () -> w(JournalCost::rastrigin).journal(recorded).run());
+
+        compare("W with the cache / without", rounds,
+                () -> w(JournalCost::rastrigin).run(),
+                () -> w(JournalCost::rastrigin).cacheEvaluations().run());
 
         cacheSavings("W (rastrigin)", w(JournalCost::rastrigin));
         for (String name : new String[] {"sphere", "rosenbrock", "ackley"}) {
@@ -105,43 +109,44 @@ public final class JournalCost {
         }
     }
 
-    /** Milliseconds of one commit of a W-sized generation into a fresh journal, fastest run of 200. */
-    private static double commitCost(Supplier<Path> freshFile, int repeats) {
-        SplittableRandom random = new SplittableRandom(7);
-        double[] designs = new double[500 * 10];
-        double[] values = new double[500];
-        for (int i = 0; i < designs.length; i++) designs[i] = random.nextDouble();
-        for (int i = 0; i < values.length; i++) values[i] = random.nextDouble();
-        double best = Double.MAX_VALUE;
-        for (int r = 0; r < repeats; r++) {
-            RunRecord.Key key = new RunRecord.Key("MINIMIZE", "bench", "bench", r, null, GENERATIONS, 500, 10);
-            try (Journal journal = Journal.open(freshFile.get(), key)) {
-                long start = System.nanoTime();
-                for (int g = 1; g <= GENERATIONS; g++) journal.commit(g, designs, values);
-                best = Math.min(best, (System.nanoTime() - start) / 1e6 / GENERATIONS);
+    /** Times {@code base} and {@code measured} in turns, the first of a pair alternating; prints measured / base. */
+    private static void compare(String name, int rounds, Runnable base, Runnable measured) {
+        double[] ratios = new double[rounds];
+        double[] baseMs = new double[rounds];
+        double[] measuredMs = new double[rounds];
+        for (int r = 0; r < rounds; r++) {
+            if (r % 2 == 0) {
+                baseMs[r] = time(base);
+                measuredMs[r] = time(measured);
+            } else {
+                measuredMs[r] = time(measured);
+                baseMs[r] = time(base);
             }
+            ratios[r] = measuredMs[r] / baseMs[r];
         }
-        return best;
+        double[] sorted = ratios.clone();
+        Arrays.sort(sorted);
+        StringBuilder each = new StringBuilder();
+        for (int r = 0; r < rounds; r++)
+            each.append(String.format(Locale.ROOT, " %.0f/%.0f", measuredMs[r], baseMs[r]));
+        System.out.printf(Locale.ROOT, "%-78s median %.3f x, range %.3f to %.3f; ms:%s%n", name, sorted[rounds / 2],
+                sorted[0], sorted[rounds - 1], each);
     }
 
     private static void cacheSavings(String name, Optimizer.Builder builder) {
         Result plain = builder.build().run();
         Result cached = builder.cacheEvaluations().build().run();
         boolean same = plain.bestValue() == cached.bestValue() && plain.historyCsv().lines().count()
-                == cached.historyCsv().lines().count() && java.util.Arrays.equals(plain.bestDesign(), cached.bestDesign());
+                == cached.historyCsv().lines().count() && Arrays.equals(plain.bestDesign(), cached.bestDesign());
         System.out.printf(Locale.ROOT, "cache on %-26s %7d evaluations, %7d objective calls, %5.1f %% saved, same result: %s%n",
                 name, cached.evaluations(), cached.objectiveCalls(),
                 100.0 * (cached.evaluations() - cached.objectiveCalls()) / cached.evaluations(), same);
     }
 
-    private static double best(int repeats, Runnable run) {
-        double best = Double.MAX_VALUE;
-        for (int r = 0; r < repeats; r++) {
-            long start = System.nanoTime();
-            run.run();
-            best = Math.min(best, (System.nanoTime() - start) / 1e6);
-        }
-        return best;
+    private static double time(Runnable run) {
+        long start = System.nanoTime();
+        run.run();
+        return (System.nanoTime() - start) / 1e6;
     }
 
     private static void clean(Path journal) {

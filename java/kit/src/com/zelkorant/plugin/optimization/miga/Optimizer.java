@@ -1,7 +1,8 @@
 package com.zelkorant.plugin.optimization.miga;
 
-import com.zelkorant.plugin.optimization.miga.journal.Journal;
+import com.zelkorant.plugin.optimization.miga.journal.WriteBehindJournal;
 import java.nio.file.Path;
+import java.time.Duration;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.CompletableFuture;
@@ -52,6 +53,10 @@ public final class Optimizer {
     /** The run journal's file, or null for a run that keeps nothing. */
     final Path journalFile;
     final String journalLabel;
+    /** The journal's window when none is given: one second of evaluation. */
+    static final Duration DEFAULT_JOURNAL_WINDOW = Duration.ofSeconds(1);
+    /** The evaluation time that the journal may leave uncommitted. */
+    final Duration journalWindow;
     final boolean cacheEvaluations;
 
     private Optimizer(Builder b) {
@@ -90,6 +95,7 @@ public final class Optimizer {
         stopSignal = b.stopSignal;
         journalFile = b.journalFile;
         journalLabel = b.journalLabel;
+        journalWindow = b.journalWindow;
         cacheEvaluations = b.cacheEvaluations;
     }
 
@@ -267,8 +273,9 @@ public final class Optimizer {
     Run execute(StopSignal signal) {
         NativeLibrary.load();
         // Opened before anything is evaluated, so that a bad journal fails the run first.
-        RunRecord record = journalFile == null ? null : Journal.open(journalFile, runKey());
+        RunRecord record = journalFile == null ? null : WriteBehindJournal.open(journalFile, runKey(), journalWindow);
         ExecutorService ownPool = null;
+        Throwable failed = null;
         try {
             Executor evaluationExecutor = executor;
             if (designObjective != null && tasks > 1 && executor == null) {
@@ -283,9 +290,25 @@ public final class Optimizer {
             Run run = new Run(this, evaluationExecutor, signal, record);
             run.execute();
             return run;
+        } catch (RuntimeException | Error e) {
+            failed = e;
+            throw e;
         } finally {
             if (ownPool != null) ownPool.shutdownNow();
-            if (record != null) record.close();
+            if (record != null) close(record, failed);
+        }
+    }
+
+    /**
+     * Closes the journal, whose last commit may fail: that failure ends a run that had none,
+     * and is kept beside the failure of one that had.
+     */
+    private static void close(RunRecord record, Throwable failed) {
+        try {
+            record.close();
+        } catch (RuntimeException e) {
+            if (failed == null) throw e;
+            if (e != failed) failed.addSuppressed(e);
         }
     }
 
@@ -319,6 +342,7 @@ public final class Optimizer {
         private StopSignal stopSignal;
         private Path journalFile;
         private String journalLabel;
+        private Duration journalWindow = DEFAULT_JOURNAL_WINDOW;
         private boolean cacheEvaluations;
 
         private Builder(Problem problem, Goal goal, DesignObjective designObjective, BatchObjective batchObjective) {
@@ -561,8 +585,8 @@ public final class Optimizer {
 
         /**
          * Keeps the run in the journal {@code file}, an SQLite file that may hold any number of
-         * runs (see {@link #journal(Path, String)}). Each generation is committed before the
-         * library sees its values; a run whose key the file already holds in part replays the
+         * runs (see {@link #journal(Path, String)}). Generations are committed as
+         * {@link #journalWindow(Duration)} says; a run whose key the file already holds in part replays the
          * recorded generations without calling the objective and goes on from there, bit for
          * bit the run it would have been; a complete one evaluates nothing. Needs the SQLite
          * JDBC driver on the class path.
@@ -588,6 +612,27 @@ public final class Optimizer {
             if (file == null) throw new IllegalArgumentException("journal file must not be null");
             this.journalFile = file;
             this.journalLabel = label;
+            return this;
+        }
+
+        /**
+         * How much evaluation the journal may leave uncommitted, default one second: the journal
+         * commits once the generations evaluated since its last commit took this long to
+         * evaluate, a generation that alone took this long before the library sees its values,
+         * and always at the end of the run, at a stop and at a stop signal. A process killed
+         * between two commits loses the generations evaluated since the last one and the one
+         * under way, so at most about the window or one generation of evaluation, whichever is
+         * longer. Zero commits every generation before the library sees its values. The rows
+         * are written by a thread of the journal's own, while the run goes on.
+         *
+         * @param window the evaluation time that may go uncommitted, zero or more
+         * @return this builder
+         * @throws IllegalArgumentException if {@code window} is null or negative
+         */
+        public Builder journalWindow(Duration window) {
+            if (window == null || window.isNegative())
+                throw new IllegalArgumentException("journal window must be zero or more, got " + window);
+            this.journalWindow = window;
             return this;
         }
 

@@ -15,7 +15,10 @@ import java.nio.file.Path;
  * <p>Arguments: journal file, side file, parallelism, and a kill point: {@code none},
  * {@code evaluating G} (at the 40th of generation G's 80 designs), {@code committed G} (in the listener
  * of generation G, after its commit) or {@code replaying G} (in the listener of replayed
- * generation G). The last line printed is the run's fingerprint and CSV without the times.
+ * generation G), {@code busy G} (says so in the listener of generation G and goes on, so that
+ * the kill lands while the run and the journal's writer are busy). Then the journal's window in
+ * milliseconds (default 0) and the generations of the run (default {@link Runs#small}'s). The
+ * last line printed is the run's fingerprint and CSV without the times.
  */
 public final class JournalChild {
     private JournalChild() {}
@@ -27,6 +30,8 @@ public final class JournalChild {
         String point = args[3];
         int at = args.length > 4 ? Integer.parseInt(args[4]) : 0;
         String label = args.length > 5 ? args[5] : "child";
+        long windowMillis = args.length > 6 ? Long.parseLong(args[6]) : 0;
+        int generations = args.length > 7 ? Integer.parseInt(args[7]) : 0;
         int[] generation = {1};
         java.util.concurrent.atomic.AtomicInteger inGeneration = new java.util.concurrent.atomic.AtomicInteger();
         Object lock = new Object();
@@ -41,12 +46,19 @@ public final class JournalChild {
             if (point.equals("evaluating") && generation[0] == at && inGeneration.incrementAndGet() == 40) waitToBeKilled();
             return Runs.shiftedSphere(x);
         };
-        Optimizer.Builder builder = Runs.small(objective).journal(journal, label).parallelism(parallelism);
+        Optimizer.Builder builder = Runs.small(objective).journal(journal, label).parallelism(parallelism)
+                .journalWindow(java.time.Duration.ofMillis(windowMillis));
+        if (generations > 0) builder.generations(generations);
         builder.listener(g -> {
             if (point.equals("committed") && g.number() == at) waitToBeKilled();
             if (point.equals("replaying") && g.number() == at) waitToBeKilled();
+            if (point.equals("busy") && g.number() == at) {
+                System.out.println("KILL ME");
+                System.out.flush();
+            }
             generation[0] = g.number() + 1;
             System.out.println("generation " + g.number());
+            System.out.flush();
             inGeneration.set(0);
         });
         Result result = builder.run();

@@ -33,6 +33,12 @@ final class JournalFiles {
         }
     }
 
+    static void execute(Connection c, String sql) throws SQLException {
+        try (PreparedStatement s = c.prepareStatement(sql)) {
+            s.execute();
+        }
+    }
+
     static void update(Path file, String sql) throws SQLException {
         try (Connection c = connect(file); PreparedStatement s = c.prepareStatement(sql)) {
             s.execute();

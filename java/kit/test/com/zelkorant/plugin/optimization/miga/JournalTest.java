@@ -185,6 +185,53 @@ class JournalTest {
         assertEquals(java.util.List.of(11, 12, 13, 14, 15), seen);
     }
 
+    /**
+     * With a window that never fills, the generations reach the file only by the commit at the
+     * run's end, whatever ends it: every generation the run went through is then recorded.
+     */
+    @ParameterizedTest(name = "{0}")
+    @CsvSource({"completed, 15", "stop signal, 7", "stop rule, 5", "failed objective, 8"})
+    void theEndOfARunCommitsWhatItEvaluated(String end, int recorded) {
+        Path file = dir.resolve("end.db");
+        StopSignal signal = new StopSignal();
+        AtomicLong calls = new AtomicLong();
+        Optimizer.Builder builder = Runs.small(x -> {
+            if (end.equals("failed objective") && calls.incrementAndGet() > 8 * 80) throw new IllegalStateException("down");
+            return Runs.shiftedSphere(x);
+        }).journal(file).journalWindow(java.time.Duration.ofDays(365)).stopSignal(signal).listener(g -> {
+            if (end.equals("stop signal") && g.number() == 7) signal.stop();
+        });
+        if (end.equals("stop rule")) builder.limit(Limits.byEvaluations(5 * 80));
+        if (end.equals("failed objective")) assertThrows(OptimizationException.class, builder::run);
+        else assertEquals(recorded, builder.run().generations());
+        Optimizer optimizer = builder.build();
+        assertEquals(recorded, com.zelkorant.plugin.optimization.miga.journal.Journal.status(file, optimizer.runKey())
+                .recordedGenerations());
+    }
+
+    /** A journal that the version before the writer thread wrote, of a run it recorded in part, resumes. */
+    @Test
+    void aJournalOfAnEarlierVersionOpensAndResumes() throws Exception {
+        Path file = dir.resolve("old.db");
+        try (var fixture = JournalTest.class.getResourceAsStream("old-journal.db")) {
+            Files.copy(fixture, file);
+        }
+        AtomicLong calls = new AtomicLong();
+        Result resumed = old(x -> {
+            calls.incrementAndGet();
+            return Runs.shiftedSphere(x);
+        }).journal(file, "old").run();
+        assertEquals(JournalChild.line(old(Runs::shiftedSphere).run()), JournalChild.line(resumed));
+        assertEquals(3, resumed.journalGenerations());
+        assertEquals(3 * 20, calls.get(), "only the generations that the old journal lacked were evaluated");
+        JournalFiles.assertIntact(file, 1, 6);
+    }
+
+    /** The run of the old journal: 2 islands of 10, 6 generations. */
+    private static Optimizer.Builder old(DesignObjective objective) {
+        return Runs.small(objective).islands(2).populationSize(10).generations(6);
+    }
+
     private static void overwrite(Path file, long offset, byte[] bytes) throws Exception {
         try (RandomAccessFile f = new RandomAccessFile(file.toFile(), "rw")) {
             f.seek(offset);

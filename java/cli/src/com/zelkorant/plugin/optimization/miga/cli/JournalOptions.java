@@ -6,6 +6,9 @@ import java.io.File;
 import java.io.PrintStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.time.Duration;
+import java.util.Locale;
+import picocli.CommandLine;
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Option;
 import picocli.CommandLine.ParameterException;
@@ -21,6 +24,12 @@ final class JournalOptions {
                     + "after a crash, a kill or Ctrl-C resumes where it stopped, with the same results, and a "
                     + "finished run is reported again without evaluating anything. One file holds any number of runs.")
     File journal;
+
+    @Option(names = "--journal-window", paramLabel = "TIME", converter = WindowConverter.class,
+            description = "How much evaluation the journal may leave uncommitted (default 1s): it commits once the "
+                    + "generations since its last commit took this long to evaluate, and always at the end and at "
+                    + "Ctrl-C; a kill may lose about this much work. 0 commits every generation before the run goes on.")
+    Duration journalWindow;
 
     @Option(names = "--label", paramLabel = "TEXT",
             description = "Part of each run's key in --journal, for what the journal cannot see: a new version of a "
@@ -53,6 +62,7 @@ final class JournalOptions {
             }
             if (label != null) objective += " label " + label.length() + ":" + label;
             builder.journal(journal.toPath(), "./run " + objective);
+            if (journalWindow != null) builder.journalWindow(journalWindow);
         }
         if (cache) builder.cacheEvaluations();
     }
@@ -65,6 +75,8 @@ final class JournalOptions {
      */
     void check(PrintStream messages) {
         this.messages = messages;
+        if (journal == null && journalWindow != null)
+            throw new ParameterException(commandSpec.commandLine(), "Option '--journal-window' needs '--journal FILE'");
         if (journal == null) return;
         String unwritable = unwritable(journal.toPath().toAbsolutePath().normalize());
         if (unwritable != null)
@@ -104,6 +116,17 @@ final class JournalOptions {
         } else {
             messages.printf("resuming run %d of %s (seed %d) at generation %d of %d%n", status.run(), journal,
                     optimizer.runKey().seed(), status.recordedGenerations() + 1, status.generations());
+        }
+    }
+
+    /** A window: a time as the other options take it, or 0. */
+    static final class WindowConverter implements CommandLine.ITypeConverter<Duration> {
+        @Override
+        public Duration convert(String value) {
+            if (value.trim().toLowerCase(Locale.ROOT).matches("0*\\.?0*(ms|s|m|h)?") && value.trim().matches(".*0.*"))
+                return Duration.ZERO;
+            if (value.trim().startsWith("-")) throw new CommandLine.TypeConversionException("'" + value + "' is below 0");
+            return new OptimizeCommand.DurationConverter().convert(value);
         }
     }
 

@@ -1,6 +1,7 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
@@ -39,7 +40,10 @@ class JournalCommandTest {
         Cli.Outcome reference = Cli.run(withoutJournal(command("reference.csv")));
         assertEquals(0, reference.status(), reference.toString());
 
-        Process child = new ProcessBuilder(childCommand(command("run.csv"))).redirectErrorStream(true).start();
+        // A window of 0: every generation that the child printed is committed.
+        List<String> everyGeneration = new ArrayList<>(command("run.csv"));
+        everyGeneration.addAll(List.of("--journal-window", "0"));
+        Process child = new ProcessBuilder(childCommand(everyGeneration)).redirectErrorStream(true).start();
         BufferedReader out = new BufferedReader(new InputStreamReader(child.getInputStream(), StandardCharsets.UTF_8));
         for (String line = out.readLine(); !line.startsWith("generation    20 "); line = out.readLine()) {
             assertTrue(line != null, "the child ended early");
@@ -95,6 +99,14 @@ class JournalCommandTest {
         assertTrue(bad.errLines().size() <= 2 && bad.err().contains(text + " is not a run journal"), bad.toString());
         assertEquals("", bad.out(), "nothing ran or printed before the check");
         assertEquals("not a journal\n", Files.readString(text));
+
+        for (String[] args : new String[][] {{"--journal", dir.resolve("w.db").toString(), "--journal-window", "-1s"},
+                {"--journal-window", "2s"}}) {
+            Cli.Outcome window = Cli.run(args);
+            assertEquals(2, window.status(), window.toString());
+            assertTrue(window.errLines().size() == 2 && window.err().contains("'--journal-window'"), window.toString());
+        }
+        assertFalse(Files.exists(dir.resolve("w.db")));
     }
 
     /** The journal is never an output: the same path twice, or an output over an existing journal, is refused. */

@@ -17,7 +17,8 @@ import java.util.zip.CRC32;
 /**
  * One run's record in a journal file (see {@link JournalFile} for the schema): the run's row,
  * found by its key or added, locked against a second process running the same key, its
- * recorded generations answered back and each new one committed in one transaction.
+ * recorded generations answered back and each new one committed in one transaction by
+ * {@link #commit}, or several in one by the {@link WriteBehindJournal} that runs use.
  */
 public final class Journal implements RunRecord {
 
@@ -206,51 +207,69 @@ public final class Journal implements RunRecord {
     @Override
     public void commit(int number, double[] designs, double[] values) {
         if (number <= recorded) return;
-        CRC32 checksum = new CRC32();
-        ByteBuffer variables = ByteBuffer.allocate(variableCount * Double.BYTES).order(ByteOrder.LITTLE_ENDIAN);
-        ByteBuffer valueBytes = ByteBuffer.allocate(Long.BYTES).order(ByteOrder.LITTLE_ENDIAN);
         boolean done = false;
         try {
-            JournalFile.execute(connection, "BEGIN IMMEDIATE");
-            for (int i = 0; i < designCount; i++) {
-                variables.clear();
-                for (int v = 0; v < variableCount; v++)
-                    variables.putLong(Double.doubleToRawLongBits(designs[i * variableCount + v]));
-                byte[] bytes = variables.array().clone();
-                long bits = Double.doubleToRawLongBits(values[i]);
-                checksum.update(bytes);
-                checksum.update(valueBytes.clear().putLong(bits).array());
-                insertDesign.setLong(1, run);
-                insertDesign.setInt(2, number);
-                insertDesign.setInt(3, i);
-                insertDesign.setBytes(4, bytes);
-                insertDesign.setLong(5, bits);
-                if (Double.isNaN(values[i])) insertDesign.setNull(6, java.sql.Types.REAL);
-                else insertDesign.setDouble(6, values[i]);
-                insertDesign.addBatch();
-            }
-            insertGeneration.setLong(1, run);
-            insertGeneration.setInt(2, number);
-            insertGeneration.setInt(3, designCount);
-            insertGeneration.setLong(4, checksum.getValue());
-            insertGeneration.setString(5, Instant.now().toString());
-            insertGeneration.executeUpdate();
-            insertDesign.executeBatch();
-            JournalFile.execute(connection, "COMMIT");
+            begin();
+            insert(number, designs, values);
+            end();
             done = true;
         } catch (SQLException e) {
             throw new OptimizationException("journal " + file + ": generation " + number + " could not be recorded: "
                     + e.getMessage(), e);
         } finally {
-            if (!done) {
-                try {
-                    insertDesign.clearBatch();
-                } catch (SQLException ignored) {
-                    // The statement failed with the transaction; it is rolled back below.
-                }
-                JournalFile.rollback(connection);
-            }
+            if (!done) abandon();
         }
+    }
+
+    /** Begins the transaction that the next {@link #insert}s go into, taking the file's write lock. */
+    void begin() throws SQLException {
+        JournalFile.execute(connection, "BEGIN IMMEDIATE");
+    }
+
+    /** Adds generation {@code number}'s rows to the open transaction. */
+    void insert(int number, double[] designs, double[] values) throws SQLException {
+        CRC32 checksum = new CRC32();
+        ByteBuffer variables = ByteBuffer.allocate(variableCount * Double.BYTES).order(ByteOrder.LITTLE_ENDIAN);
+        ByteBuffer valueBytes = ByteBuffer.allocate(Long.BYTES).order(ByteOrder.LITTLE_ENDIAN);
+        for (int i = 0; i < designCount; i++) {
+            variables.clear();
+            for (int v = 0; v < variableCount; v++)
+                variables.putLong(Double.doubleToRawLongBits(designs[i * variableCount + v]));
+            byte[] bytes = variables.array().clone();
+            long bits = Double.doubleToRawLongBits(values[i]);
+            checksum.update(bytes);
+            checksum.update(valueBytes.clear().putLong(bits).array());
+            insertDesign.setLong(1, run);
+            insertDesign.setInt(2, number);
+            insertDesign.setInt(3, i);
+            insertDesign.setBytes(4, bytes);
+            insertDesign.setLong(5, bits);
+            if (Double.isNaN(values[i])) insertDesign.setNull(6, java.sql.Types.REAL);
+            else insertDesign.setDouble(6, values[i]);
+            insertDesign.addBatch();
+        }
+        insertGeneration.setLong(1, run);
+        insertGeneration.setInt(2, number);
+        insertGeneration.setInt(3, designCount);
+        insertGeneration.setLong(4, checksum.getValue());
+        insertGeneration.setString(5, Instant.now().toString());
+        insertGeneration.executeUpdate();
+        insertDesign.executeBatch();
+    }
+
+    /** Commits the open transaction: its generations are durable once this returns. */
+    void end() throws SQLException {
+        JournalFile.execute(connection, "COMMIT");
+    }
+
+    /** Drops the open transaction after a failure, with every generation inserted since {@link #begin()}. */
+    void abandon() {
+        try {
+            insertDesign.clearBatch();
+        } catch (SQLException ignored) {
+            // The statement failed with the transaction; it is rolled back below.
+        }
+        JournalFile.rollback(connection);
     }
 
     @Override
