@@ -4,6 +4,8 @@ import com.zelkorant.plugin.optimization.miga.DesignObjective;
 import com.zelkorant.plugin.optimization.miga.Optimizer;
 import com.zelkorant.plugin.optimization.miga.Problem;
 import com.zelkorant.plugin.optimization.miga.Result;
+import com.zelkorant.plugin.optimization.miga.RunRecord;
+import com.zelkorant.plugin.optimization.miga.journal.Journal;
 import com.zelkorant.plugin.optimization.miga.cli.TestFunction;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -22,7 +24,8 @@ import java.util.function.Supplier;
  *   <li>W with the journal (default window, and a window of 0) against W without;
  *   <li>a 1 ms objective (a 1 ms sleep, then Rastrigin) on 8 threads, W's shape with fewer
  *       generations, with the journal against without;
- *   <li>the replay of a complete W run from its journal against running W;
+ *   <li>the replay of a complete W run from its journal against running W, and the journal's
+ *       part of that replay (opening, reading, checking the designs) timed apart;
  *   <li>W with the cache against W without;
  * </ul>
  *
@@ -92,6 +95,8 @@ public final class JournalCost {
                 () -> w(JournalCost::rastrigin).run(),
                 () -> w(JournalCost::rastrigin).journal(recorded).run());
 
+        journalShareOfReplay(recorded, rounds);
+
         compare("W with the cache / without", rounds,
                 () -> w(JournalCost::rastrigin).run(),
                 () -> w(JournalCost::rastrigin).cacheEvaluations().run());
@@ -131,6 +136,52 @@ public final class JournalCost {
             each.append(String.format(Locale.ROOT, " %.0f/%.0f", measuredMs[r], baseMs[r]));
         System.out.printf(Locale.ROOT, "%-78s median %.3f x, range %.3f to %.3f; ms:%s%n", name, sorted[rounds / 2],
                 sorted[0], sorted[rounds - 1], each);
+    }
+
+    /**
+     * What of a complete W replay is the journal's: opening the file (which checks it whole),
+     * reading every generation and checking its designs, with the designs read from the file
+     * beforehand, against the whole replay, which also runs the engine to make the designs it
+     * checks. The rest of the replay is the engine's.
+     */
+    private static void journalShareOfReplay(Path recorded, int rounds) throws Exception {
+        RunRecord.Key key = w(JournalCost::rastrigin).build().runKey();
+        double[][] designs = new double[GENERATIONS + 1][];
+        try (var c = java.sql.DriverManager.getConnection("jdbc:sqlite:" + recorded.toAbsolutePath().toUri());
+                var s = c.prepareStatement("SELECT number, variables FROM generation_designs ORDER BY number");
+                var rows = s.executeQuery()) {
+            while (rows.next()) {
+                java.nio.DoubleBuffer bytes = java.nio.ByteBuffer.wrap(rows.getBytes(2))
+                        .order(java.nio.ByteOrder.LITTLE_ENDIAN).asDoubleBuffer();
+                designs[rows.getInt(1)] = new double[bytes.remaining()];
+                bytes.get(designs[rows.getInt(1)]);
+            }
+        }
+        double[] journalMs = new double[rounds];
+        double[] replayMs = new double[rounds];
+        double[] runMs = new double[rounds];
+        for (int r = 0; r < rounds; r++) {
+            journalMs[r] = time(() -> {
+                try (Journal journal = Journal.open(recorded, key)) {
+                    for (int g = 1; g <= GENERATIONS; g++)
+                        if (journal.replay(g, designs[g]) == null) throw new IllegalStateException("generation " + g);
+                }
+            });
+            replayMs[r] = time(() -> w(JournalCost::rastrigin).journal(recorded).run());
+            runMs[r] = time(() -> w(JournalCost::rastrigin).run());
+        }
+        StringBuilder each = new StringBuilder();
+        for (int r = 0; r < rounds; r++)
+            each.append(String.format(Locale.ROOT, " %.0f/%.0f/%.0f", journalMs[r], replayMs[r], runMs[r]));
+        System.out.printf(Locale.ROOT, "%-78s journal %.0f ms, replay %.0f ms, W %.0f ms (medians); ms:%s%n",
+                "replay of a complete W: the journal's part (open, read, check)", median(journalMs), median(replayMs),
+                median(runMs), each);
+    }
+
+    private static double median(double[] values) {
+        double[] sorted = values.clone();
+        Arrays.sort(sorted);
+        return sorted[sorted.length / 2];
     }
 
     private static void cacheSavings(String name, Optimizer.Builder builder) {

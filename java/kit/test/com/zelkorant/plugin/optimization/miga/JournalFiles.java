@@ -39,6 +39,22 @@ final class JournalFiles {
         }
     }
 
+    /** Writes {@code bytes} over the BLOB {@code column} of generation {@code number}'s designs, from {@code offset}. */
+    static void overwriteBlob(Path file, String column, int number, int offset, byte[] bytes) throws SQLException {
+        try (Connection c = connect(file);
+                PreparedStatement read = c.prepareStatement(
+                        "SELECT " + column + " FROM generation_designs WHERE run = 1 AND number = " + number);
+                PreparedStatement write = c.prepareStatement(
+                        "UPDATE generation_designs SET " + column + " = ? WHERE run = 1 AND number = " + number);
+                ResultSet r = read.executeQuery()) {
+            if (!r.next()) throw new AssertionError("generation " + number + " has no designs in " + file);
+            byte[] blob = r.getBytes(1);
+            System.arraycopy(bytes, 0, blob, offset, bytes.length);
+            write.setBytes(1, blob);
+            assertEquals(1, write.executeUpdate());
+        }
+    }
+
     static void update(Path file, String sql) throws SQLException {
         try (Connection c = connect(file); PreparedStatement s = c.prepareStatement(sql)) {
             s.execute();

@@ -206,6 +206,56 @@ class JournalKillTest {
         JournalFiles.assertIntact(file, 2, GENERATIONS);
     }
 
+    /**
+     * A kill while a run rewrites a version 1 journal to version 2 leaves the file of version 1
+     * as it was, and the next run rewrites it and resumes. The old journal gets a filler run of
+     * 500,000 design rows, so that the rewrite writes its log for a while before it commits.
+     */
+    @Test
+    void aKillDuringTheRewriteOfAnOldJournalLeavesItOldAndWhole() throws Exception {
+        Path file = dir.resolve("old.db");
+        try (var fixture = JournalKillTest.class.getResourceAsStream("old-journal.db")) {
+            Files.copy(fixture, file);
+        }
+        try (var c = JournalFiles.connect(file)) {
+            JournalFiles.execute(c, "INSERT INTO runs (key, label, goal, problem, settings, seed, generations,"
+                    + " designs_per_generation, variables, created) VALUES ('filler', 'filler', 'MINIMIZE', '', '', 0, 1000,"
+                    + " 500, 4, '')");
+            JournalFiles.execute(c, "INSERT INTO designs WITH RECURSIVE n (i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n"
+                    + " WHERE i < 499999) SELECT 2, 1 + i / 500, i % 500, randomblob(32), i, i FROM n");
+        }
+        String oldRows = "SELECT count(*) || ' ' || sum(value_bits & 1048575) || ' ' || sum(unicode(hex(variables))) FROM designs";
+        String before;
+        try (var c = JournalFiles.connect(file)) {
+            before = JournalFiles.single(c, oldRows);
+        }
+        Process child = start(file, dir.resolve("calls"), 1, "none", "0", "child");
+        Path log = dir.resolve("old.db-wal");
+        long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(60);
+        while (child.isAlive() && !(Files.exists(log) && Files.size(log) > (1 << 20)) && System.nanoTime() < deadline)
+            Thread.sleep(1);
+        assertTrue(child.isAlive(), "the child was still rewriting the file when its log passed 1 MB");
+        killHard(child);
+        try (var c = JournalFiles.connect(file)) {
+            assertEquals("ok", JournalFiles.single(c, "PRAGMA integrity_check"));
+            assertEquals("1", JournalFiles.single(c, "PRAGMA user_version"));
+            assertEquals("table", JournalFiles.single(c, "SELECT type FROM sqlite_master WHERE name = 'designs'"));
+            assertEquals(before, JournalFiles.single(c, oldRows));
+        }
+        java.util.concurrent.atomic.AtomicLong calls = new java.util.concurrent.atomic.AtomicLong();
+        Result resumed = Runs.small(x -> {
+            calls.incrementAndGet();
+            return Runs.shiftedSphere(x);
+        }).islands(2).populationSize(10).generations(6).journal(file, "old").run();
+        assertEquals(JournalChild.line(Runs.small(Runs::shiftedSphere).islands(2).populationSize(10).generations(6).run()),
+                JournalChild.line(resumed));
+        assertEquals(3 * 20, calls.get(), "only the generations that the old journal lacked were evaluated");
+        try (var c = JournalFiles.connect(file)) {
+            assertEquals("2", JournalFiles.single(c, "PRAGMA user_version"));
+            assertEquals(before, JournalFiles.single(c, oldRows + " WHERE run = 2 OR generation <= 3"));
+        }
+    }
+
     private Process start(Path journal, Path calls, int parallelism, String point, String at, String label)
             throws Exception {
         return start(journal, calls, parallelism, point, at, label, 0, 0);

@@ -77,11 +77,14 @@ class JournalTest {
     @CsvSource(delimiter = ';', value = {
         "text file; is not a run journal: not an SQLite database",
         "other SQLite database; is not a run journal: an SQLite database without the journal's mark",
-        "newer schema version; has schema version 2, written by a newer ozv-miga",
+        "newer schema version; has schema version 3, written by a newer ozv-miga",
         "truncated; is corrupted",
         "corrupted page; is corrupted",
         "corrupted value; is corrupted: run 1: generation 4 fails its checksum",
         "recorded designs differ; does not match this run: design 5 of generation 3 has variable 0",
+        "short designs; is corrupted: run 1: the designs of generation 2 are malformed: 8 bytes of variables",
+        "short values; is corrupted: run 1: the values of generation 5 are malformed: not an array of 80 integers",
+        "missing designs; is corrupted: run 1: the designs of generation 6 are missing",
     })
     void aBadJournalFailsBeforeAnyEvaluationAndIsNotWritten(String bad, String message) throws Exception {
         Path file = dir.resolve("bad.db");
@@ -90,7 +93,7 @@ class JournalTest {
             case "other SQLite database" -> JournalFiles.update(file, "CREATE TABLE notes (text TEXT)");
             case "newer schema version" -> {
                 Files.move(recordedRun("v.db"), file);
-                JournalFiles.update(file, "PRAGMA user_version = 2");
+                JournalFiles.update(file, "PRAGMA user_version = 3");
             }
             case "truncated" -> {
                 Path whole = recordedRun("whole.db");
@@ -103,11 +106,25 @@ class JournalTest {
             }
             case "corrupted value" -> {
                 Files.move(recordedRun("c.db"), file);
-                JournalFiles.update(file, "UPDATE designs SET value_bits = value_bits + 1 WHERE generation = 4 AND design = 9");
+                JournalFiles.update(file, "UPDATE generation_designs SET value_bits = json_set(value_bits, '$[9]',"
+                        + " json_extract(value_bits, '$[9]') + 1) WHERE number = 4");
             }
             case "recorded designs differ" -> {
                 Files.move(recordedRun("d.db"), file);
-                JournalFiles.update(file, "UPDATE designs SET variables = zeroblob(32) WHERE generation = 3 AND design = 5");
+                JournalFiles.overwriteBlob(file, "variables", 3, 5 * 4 * Double.BYTES, new byte[4 * Double.BYTES]);
+            }
+            case "short designs" -> {
+                Files.move(recordedRun("s.db"), file);
+                JournalFiles.update(file, "UPDATE generation_designs SET variables = zeroblob(8) WHERE number = 2");
+            }
+            case "short values" -> {
+                Files.move(recordedRun("v5.db"), file);
+                JournalFiles.update(file, "UPDATE generation_designs SET value_bits = json_remove(value_bits, '$[79]')"
+                        + " WHERE number = 5");
+            }
+            case "missing designs" -> {
+                Files.move(recordedRun("m.db"), file);
+                JournalFiles.update(file, "DELETE FROM generation_designs WHERE number = 6");
             }
             default -> throw new IllegalArgumentException(bad);
         }
@@ -152,7 +169,7 @@ class JournalTest {
         // With a journal, the designs it holds for the key are known to the cache of the resumed run.
         Path file = dir.resolve("cache.db");
         Runs.small(counting(calls)).generations(15).journal(file).run();
-        JournalFiles.update(file, "DELETE FROM designs WHERE generation > 10");
+        JournalFiles.update(file, "DELETE FROM generation_designs WHERE number > 10");
         JournalFiles.update(file, "DELETE FROM generations WHERE number > 10");
         calls.set(0);
         Result resumed = Runs.small(counting(calls)).cacheEvaluations().journal(file).run();
@@ -178,7 +195,7 @@ class JournalTest {
         };
         Runs.small(Optimizer.minimizingBatch(Runs.PROBLEM, numbered)).journal(file).run();
         assertEquals(java.util.stream.IntStream.rangeClosed(1, 15).boxed().toList(), seen);
-        JournalFiles.update(file, "DELETE FROM designs WHERE generation > 10");
+        JournalFiles.update(file, "DELETE FROM generation_designs WHERE number > 10");
         JournalFiles.update(file, "DELETE FROM generations WHERE number > 10");
         seen.clear();
         Runs.small(Optimizer.minimizingBatch(Runs.PROBLEM, numbered)).journal(file).run();
@@ -209,12 +226,22 @@ class JournalTest {
                 .recordedGenerations());
     }
 
-    /** A journal that the version before the writer thread wrote, of a run it recorded in part, resumes. */
+    /**
+     * A journal of schema version 1 (a table row per design), of a run it recorded in part,
+     * resumes; its designs read the same through the view that replaced the table.
+     */
     @Test
     void aJournalOfAnEarlierVersionOpensAndResumes() throws Exception {
         Path file = dir.resolve("old.db");
         try (var fixture = JournalTest.class.getResourceAsStream("old-journal.db")) {
             Files.copy(fixture, file);
+        }
+        String rows = "SELECT group_concat(run || ' ' || generation || ' ' || design || ' ' || hex(variables) || ' '"
+                + " || value_bits || ' ' || quote(value), ';') FROM (SELECT * FROM designs ORDER BY run, generation, design)";
+        String before;
+        try (var c = JournalFiles.connect(file)) {
+            assertEquals("1", JournalFiles.single(c, "PRAGMA user_version"));
+            before = JournalFiles.single(c, rows);
         }
         AtomicLong calls = new AtomicLong();
         Result resumed = old(x -> {
@@ -225,6 +252,67 @@ class JournalTest {
         assertEquals(3, resumed.journalGenerations());
         assertEquals(3 * 20, calls.get(), "only the generations that the old journal lacked were evaluated");
         JournalFiles.assertIntact(file, 1, 6);
+        try (var c = JournalFiles.connect(file)) {
+            assertEquals("2", JournalFiles.single(c, "PRAGMA user_version"));
+            assertEquals("view", JournalFiles.single(c, "SELECT type FROM sqlite_master WHERE name = 'designs'"));
+            assertEquals(before, JournalFiles.single(c, rows.replace("FROM designs", "FROM designs WHERE generation <= 3")));
+            assertEquals("120", JournalFiles.single(c, "SELECT count(*) FROM designs"));
+        }
+    }
+
+    /** Values whose bits a journal must keep: NaN payloads of either sign, zeros, infinities, subnormals. */
+    private static final long[] AWKWARD = {
+        0x7FF0000000000001L, 0xFFF8000000000123L, 0x8000000000000000L, 0L, 0x7FF0000000000000L,
+        0xFFF0000000000000L, 1L, 0x800FFFFFFFFFFFFFL, 0x7FEFFFFFFFFFFFFFL, Double.doubleToRawLongBits(-1.0 / 3),
+        Double.doubleToRawLongBits(0.1), Double.doubleToRawLongBits(1e300),
+    };
+
+    private static long awkward(double[] x) {
+        return AWKWARD[Math.floorMod(java.util.Arrays.hashCode(x), AWKWARD.length)];
+    }
+
+    /**
+     * The view {@code designs} unpacks every design of every generation: its variables, the exact
+     * bits of its value, and the value as a REAL (NULL for NaN), through the driver and through
+     * the {@code sqlite3} shell alike; the run replays from them bit for bit.
+     */
+    @Test
+    void theDesignsViewHoldsEveryDesignWithItsValueExactly() throws Exception {
+        Path file = dir.resolve("view.db");
+        Result first = Runs.small(x -> Double.longBitsToDouble(awkward(x))).journal(file).run();
+        Result again = Runs.small(x -> Double.longBitsToDouble(awkward(x))).journal(file).run();
+        assertEquals(Runs.fingerprint(first), Runs.fingerprint(again));
+        assertEquals(0, again.objectiveCalls());
+        java.util.Set<Long> seen = new java.util.HashSet<>();
+        try (var c = JournalFiles.connect(file);
+                var s = c.prepareStatement("SELECT variables, value_bits, value FROM designs");
+                var r = s.executeQuery()) {
+            int rows = 0;
+            while (r.next()) {
+                java.nio.ByteBuffer bytes = java.nio.ByteBuffer.wrap(r.getBytes(1)).order(java.nio.ByteOrder.LITTLE_ENDIAN);
+                double[] x = new double[Runs.PROBLEM.variableCount()];
+                for (int v = 0; v < x.length; v++) x[v] = bytes.getDouble();
+                long bits = r.getLong(2);
+                double value = r.getDouble(3);
+                boolean isNull = r.wasNull();
+                assertEquals(awkward(x), bits, "value bits of " + java.util.Arrays.toString(x));
+                if (Double.isNaN(Double.longBitsToDouble(bits))) assertTrue(isNull, "NaN is NULL");
+                else assertEquals(bits, Double.doubleToRawLongBits(value), "value of " + Long.toHexString(bits));
+                seen.add(bits);
+                rows++;
+            }
+            assertEquals(JournalFiles.single(c, "SELECT sum(designs) FROM generations"), Integer.toString(rows));
+        }
+        assertEquals(AWKWARD.length, seen.size(), "every awkward value occurred");
+        String summary = "SELECT count(*), count(value), sum(value_bits & 65535), sum(length(variables)) FROM designs";
+        Process shell = new ProcessBuilder("sqlite3", "-separator", " ", file.toString(), summary)
+                .redirectErrorStream(true).start();
+        String printed = new String(shell.getInputStream().readAllBytes()).trim();
+        assertEquals(0, shell.waitFor(), printed);
+        try (var c = JournalFiles.connect(file); var s = c.prepareStatement(summary); var r = s.executeQuery()) {
+            assertTrue(r.next());
+            assertEquals(r.getString(1) + " " + r.getString(2) + " " + r.getString(3) + " " + r.getString(4), printed);
+        }
     }
 
     /** The run of the old journal: 2 islands of 10, 6 generations. */

@@ -49,7 +49,7 @@ public final class Journal implements RunRecord {
     private final PreparedStatement readGeneration;
     private final PreparedStatement readDesigns;
     private final PreparedStatement insertGeneration;
-    private final PreparedStatement insertDesign;
+    private final PreparedStatement insertDesigns;
     private boolean closed;
 
     private Journal(Path file, Connection connection, long run, int recorded, RunRecord.Key key) throws SQLException {
@@ -61,11 +61,11 @@ public final class Journal implements RunRecord {
         this.variableCount = key.variableCount();
         readGeneration = connection.prepareStatement("SELECT designs, checksum FROM generations WHERE run = ? AND number = ?");
         readDesigns = connection.prepareStatement(
-                "SELECT design, variables, value_bits FROM designs WHERE run = ? AND generation = ? ORDER BY design");
+                "SELECT variables, value_bits FROM generation_designs WHERE run = ? AND number = ?");
         insertGeneration = connection.prepareStatement(
                 "INSERT INTO generations (run, number, designs, checksum, committed) VALUES (?, ?, ?, ?, ?)");
-        insertDesign = connection.prepareStatement(
-                "INSERT INTO designs (run, generation, design, variables, value_bits, value) VALUES (?, ?, ?, ?, ?, ?)");
+        insertDesigns = connection.prepareStatement(
+                "INSERT INTO generation_designs (run, number, variables, value_bits) VALUES (?, ?, ?, ?)");
     }
 
     /**
@@ -80,7 +80,7 @@ public final class Journal implements RunRecord {
      *                                  could not be written
      */
     public static Journal open(Path file, RunRecord.Key key) {
-        Connection connection = JournalFile.open(file);
+        Connection connection = JournalFile.openToWrite(file);
         long run = 0;
         boolean ok = false;
         try {
@@ -165,9 +165,6 @@ public final class Journal implements RunRecord {
     @Override
     public double[] replay(int number, double[] designs) {
         if (number > recorded) return null;
-        double[] values = new double[designCount];
-        CRC32 checksum = new CRC32();
-        ByteBuffer valueBytes = ByteBuffer.allocate(Long.BYTES).order(ByteOrder.LITTLE_ENDIAN);
         try {
             readGeneration.setLong(1, run);
             readGeneration.setInt(2, number);
@@ -179,23 +176,32 @@ public final class Journal implements RunRecord {
             }
             readDesigns.setLong(1, run);
             readDesigns.setInt(2, number);
-            int count = 0;
-            try (ResultSet rows = readDesigns.executeQuery()) {
-                while (rows.next()) {
-                    int design = rows.getInt(1);
-                    byte[] variables = rows.getBytes(2);
-                    long bits = rows.getLong(3);
-                    if (design != count || count >= designCount || variables == null
-                            || variables.length != variableCount * Double.BYTES)
-                        throw corrupted("design " + design + " of generation " + number + " is malformed");
-                    checkDesign(number, design, variables, designs);
-                    checksum.update(variables);
-                    checksum.update(valueBytes.clear().putLong(bits).array());
-                    values[design] = Double.longBitsToDouble(bits);
-                    count++;
-                }
+            byte[] variables;
+            String valueText;
+            try (ResultSet row = readDesigns.executeQuery()) {
+                if (!row.next()) throw corrupted("the designs of generation " + number + " are missing");
+                variables = row.getBytes(1);
+                valueText = row.getString(2);
             }
-            if (count != designCount) throw corrupted("generation " + number + " holds " + count + " designs of " + designCount);
+            int designBytes = variableCount * Double.BYTES;
+            if (variables == null || variables.length != designCount * designBytes)
+                throw corrupted("the designs of generation " + number + " are malformed: "
+                        + (variables == null ? "no" : Integer.toString(variables.length)) + " bytes of variables for "
+                        + designCount + " designs");
+            long[] bits = new long[designCount];
+            if (!ValueBitsText.read(valueText, bits))
+                throw corrupted("the values of generation " + number + " are malformed: not an array of " + designCount
+                        + " integers");
+            ByteBuffer recordedDesigns = ByteBuffer.wrap(variables).order(ByteOrder.LITTLE_ENDIAN);
+            ByteBuffer valueBytes = ByteBuffer.allocate(Long.BYTES).order(ByteOrder.LITTLE_ENDIAN);
+            CRC32 checksum = new CRC32();
+            double[] values = new double[designCount];
+            for (int design = 0; design < designCount; design++) {
+                checkDesign(number, design, recordedDesigns, designs);
+                checksum.update(variables, design * designBytes, designBytes);
+                checksum.update(valueBytes.clear().putLong(bits[design]).array());
+                values[design] = Double.longBitsToDouble(bits[design]);
+            }
             if (checksum.getValue() != expectedChecksum) throw corrupted("generation " + number + " fails its checksum");
             return values;
         } catch (SQLException e) {
@@ -228,25 +234,16 @@ public final class Journal implements RunRecord {
 
     /** Adds generation {@code number}'s rows to the open transaction. */
     void insert(int number, double[] designs, double[] values) throws SQLException {
-        CRC32 checksum = new CRC32();
-        ByteBuffer variables = ByteBuffer.allocate(variableCount * Double.BYTES).order(ByteOrder.LITTLE_ENDIAN);
+        int designBytes = variableCount * Double.BYTES;
+        byte[] variables = new byte[designCount * designBytes];
+        ByteBuffer variableBuffer = ByteBuffer.wrap(variables).order(ByteOrder.LITTLE_ENDIAN);
         ByteBuffer valueBytes = ByteBuffer.allocate(Long.BYTES).order(ByteOrder.LITTLE_ENDIAN);
+        CRC32 checksum = new CRC32();
         for (int i = 0; i < designCount; i++) {
-            variables.clear();
             for (int v = 0; v < variableCount; v++)
-                variables.putLong(Double.doubleToRawLongBits(designs[i * variableCount + v]));
-            byte[] bytes = variables.array().clone();
-            long bits = Double.doubleToRawLongBits(values[i]);
-            checksum.update(bytes);
-            checksum.update(valueBytes.clear().putLong(bits).array());
-            insertDesign.setLong(1, run);
-            insertDesign.setInt(2, number);
-            insertDesign.setInt(3, i);
-            insertDesign.setBytes(4, bytes);
-            insertDesign.setLong(5, bits);
-            if (Double.isNaN(values[i])) insertDesign.setNull(6, java.sql.Types.REAL);
-            else insertDesign.setDouble(6, values[i]);
-            insertDesign.addBatch();
+                variableBuffer.putLong(Double.doubleToRawLongBits(designs[i * variableCount + v]));
+            checksum.update(variables, i * designBytes, designBytes);
+            checksum.update(valueBytes.clear().putLong(Double.doubleToRawLongBits(values[i])).array());
         }
         insertGeneration.setLong(1, run);
         insertGeneration.setInt(2, number);
@@ -254,7 +251,11 @@ public final class Journal implements RunRecord {
         insertGeneration.setLong(4, checksum.getValue());
         insertGeneration.setString(5, Instant.now().toString());
         insertGeneration.executeUpdate();
-        insertDesign.executeBatch();
+        insertDesigns.setLong(1, run);
+        insertDesigns.setInt(2, number);
+        insertDesigns.setBytes(3, variables);
+        insertDesigns.setString(4, ValueBitsText.write(values));
+        insertDesigns.executeUpdate();
     }
 
     /** Commits the open transaction: its generations are durable once this returns. */
@@ -264,11 +265,6 @@ public final class Journal implements RunRecord {
 
     /** Drops the open transaction after a failure, with every generation inserted since {@link #begin()}. */
     void abandon() {
-        try {
-            insertDesign.clearBatch();
-        } catch (SQLException ignored) {
-            // The statement failed with the transaction; it is rolled back below.
-        }
         JournalFile.rollback(connection);
     }
 
@@ -280,11 +276,11 @@ public final class Journal implements RunRecord {
         release(file, run);
     }
 
-    private void checkDesign(int number, int design, byte[] recordedBytes, double[] designs) {
-        ByteBuffer recordedDesign = ByteBuffer.wrap(recordedBytes).order(ByteOrder.LITTLE_ENDIAN);
+    private void checkDesign(int number, int design, ByteBuffer recordedDesigns, double[] designs) {
+        int at = design * variableCount;
         for (int v = 0; v < variableCount; v++) {
-            long bits = recordedDesign.getLong();
-            double now = designs[design * variableCount + v];
+            long bits = recordedDesigns.getLong((at + v) * Double.BYTES);
+            double now = designs[at + v];
             if (bits != Double.doubleToRawLongBits(now))
                 throw new OptimizationException("journal " + file + " does not match this run: design " + design
                         + " of generation " + number + " has variable " + v + " = " + Double.longBitsToDouble(bits)

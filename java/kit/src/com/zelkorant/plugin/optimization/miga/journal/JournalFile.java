@@ -11,24 +11,29 @@ import java.util.Properties;
 
 /**
  * Opening a journal file: a new one gets the schema, an existing one is checked to be a journal
- * of a schema this kit reads, whole, before anything writes to it. Schema version 1:
+ * of a schema this kit reads, whole, before anything writes to it. Schema version 2:
  *
  * <pre>
- * runs        (id, key UNIQUE, label, goal, problem, settings, seed, generations,
- *              designs_per_generation, variables, created)
- * generations (run, number, designs, checksum, committed)          one row per committed generation
- * designs     (run, generation, design, variables, value_bits, value)   one row per design
+ * runs               (id, key UNIQUE, label, goal, problem, settings, seed, generations,
+ *                     designs_per_generation, variables, created)
+ * generations        (run, number, designs, checksum, committed)   one row per committed generation
+ * generation_designs (run, number, variables, value_bits)          the same generation's designs
+ * designs            VIEW (run, generation, design, variables, value_bits, value)   one row per design
  * </pre>
  *
- * {@code variables} holds the design's values as little-endian IEEE doubles, {@code value_bits}
- * the raw bits of its objective value (NaN and infinities exact); {@code value} repeats it as a
- * REAL for queries (NULL for NaN). {@code checksum} is the CRC-32 of a generation's designs and
- * value bits.
+ * {@code generation_designs.variables} holds the generation's designs one after the other, each
+ * as its values in little-endian IEEE doubles, and {@code value_bits} the raw bits of their
+ * objective values as a JSON array of 64-bit integers (NaN and infinities exact). The
+ * {@link DesignsView view} {@code designs} unpacks them into the rows that version 1 kept in a
+ * table of that name: a design's {@code variables}, the integer {@code value_bits} and
+ * {@code value}, the same as a REAL for queries (NULL for NaN). {@code checksum} is the CRC-32
+ * of a generation's designs and value bits, design by design. A version 1 file is rewritten to
+ * version 2 by {@link SchemaMigration} when a run opens it for writing.
  */
 final class JournalFile {
     /** "OZVJ": marks the SQLite file as a run journal. */
     static final int APPLICATION_ID = 0x4F5A564A;
-    static final int SCHEMA_VERSION = 1;
+    static final int SCHEMA_VERSION = 2;
     /**
      * The system property that chooses how a commit reaches the disk: FULL (the default) syncs
      * every commit, so that a committed generation survives a power loss as well as a killed
@@ -43,6 +48,11 @@ final class JournalFile {
     private static final int BUSY_TIMEOUT_MS = 60_000;
     private static final int SQLITE_NOTADB = 26;
 
+    /** The table of each generation's designs and values, one row per generation. */
+    static final String GENERATION_DESIGNS = "CREATE TABLE generation_designs (run INTEGER NOT NULL, number INTEGER NOT NULL,"
+            + " variables BLOB NOT NULL, value_bits TEXT NOT NULL, PRIMARY KEY (run, number),"
+            + " FOREIGN KEY (run, number) REFERENCES generations (run, number)) WITHOUT ROWID";
+
     private static final String[] SCHEMA = {
         "CREATE TABLE runs (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, label TEXT, goal TEXT NOT NULL,"
                 + " problem TEXT NOT NULL, settings TEXT NOT NULL, seed INTEGER NOT NULL, generations INTEGER NOT NULL,"
@@ -50,10 +60,8 @@ final class JournalFile {
         "CREATE TABLE generations (run INTEGER NOT NULL REFERENCES runs (id), number INTEGER NOT NULL,"
                 + " designs INTEGER NOT NULL, checksum INTEGER NOT NULL, committed TEXT NOT NULL,"
                 + " PRIMARY KEY (run, number)) WITHOUT ROWID",
-        "CREATE TABLE designs (run INTEGER NOT NULL, generation INTEGER NOT NULL, design INTEGER NOT NULL,"
-                + " variables BLOB NOT NULL, value_bits INTEGER NOT NULL, value REAL,"
-                + " PRIMARY KEY (run, generation, design), FOREIGN KEY (run, generation)"
-                + " REFERENCES generations (run, number)) WITHOUT ROWID",
+        GENERATION_DESIGNS,
+        DesignsView.create(),
         "PRAGMA application_id = " + APPLICATION_ID,
         "PRAGMA user_version = " + SCHEMA_VERSION,
     };
@@ -61,12 +69,25 @@ final class JournalFile {
     private JournalFile() {}
 
     /**
-     * A connection to the journal {@code file}, created when missing or empty, in WAL mode.
+     * A connection to the journal {@code file}, created when missing or empty, in WAL mode, to
+     * read a journal of either version.
      *
      * @throws IllegalArgumentException the file is not a journal this kit can use, naming the
      *                                  file and why; nothing was written to it
      */
     static Connection open(Path file) {
+        return open(file, false);
+    }
+
+    /**
+     * A connection to the journal {@code file} as {@link #open(Path)}, of schema version 2:
+     * a version 1 file is rewritten to it first, in one transaction.
+     */
+    static Connection openToWrite(Path file) {
+        return open(file, true);
+    }
+
+    private static Connection open(Path file, boolean write) {
         try {
             Class.forName(DRIVER);
             DriverLibrary.locate();
@@ -91,6 +112,7 @@ final class JournalFile {
             check(file, connection);
             walMode(file, connection);
             execute(connection, "PRAGMA synchronous = " + synchronous());
+            if (write && intPragma(connection, "user_version") < SCHEMA_VERSION) SchemaMigration.run(connection);
             return connection;
         } catch (SQLException e) {
             close(connection);
@@ -185,7 +207,7 @@ final class JournalFile {
         if (version > SCHEMA_VERSION)
             throw new IllegalArgumentException("journal " + file + " has schema version " + version
                     + ", written by a newer ozv-miga; this one reads version " + SCHEMA_VERSION);
-        if (version < 1 || tableCount(connection) < 3)
+        if (version < 1 || !complete(connection, version))
             throw new IllegalArgumentException("journal " + file + " is corrupted: its schema is incomplete (version "
                     + version + ")");
         try (PreparedStatement statement = connection.prepareStatement("PRAGMA quick_check");
@@ -195,15 +217,20 @@ final class JournalFile {
         }
     }
 
-    private static int tableCount(Connection connection) throws SQLException {
+    /** Whether the file holds every table (and view) of schema {@code version}. */
+    private static boolean complete(Connection connection, int version) throws SQLException {
+        String objects = version == 1
+                ? "type = 'table' AND name IN ('runs', 'generations', 'designs')"
+                : "(type = 'table' AND name IN ('runs', 'generations', 'generation_designs'))"
+                        + " OR (type = 'view' AND name = 'designs')";
         try (PreparedStatement statement = connection.prepareStatement(
-                "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('runs', 'generations', 'designs')");
+                "SELECT count(*) FROM sqlite_master WHERE " + objects);
                 ResultSet rows = statement.executeQuery()) {
-            return rows.next() ? rows.getInt(1) : 0;
+            return rows.next() && rows.getInt(1) == (version == 1 ? 3 : 4);
         }
     }
 
-    private static int intPragma(Connection connection, String name) throws SQLException {
+    static int intPragma(Connection connection, String name) throws SQLException {
         try (PreparedStatement statement = connection.prepareStatement("PRAGMA " + name);
                 ResultSet rows = statement.executeQuery()) {
             return rows.next() ? rows.getInt(1) : 0;
