@@ -33,7 +33,9 @@ public final class KitW {
         return Optimizer.minimizing(Problem.of(W.VARIABLES, W.LOWER, W.UPPER, W.BITS), objective).islands(W.ISLANDS)
                 .populationSize(W.POPULATION).generations(W.GENERATIONS).crossoverRate(W.CROSSOVER_RATE)
                 .mutationRate(W.MUTATION_RATE).migrationRate(W.MIGRATION_RATE).migrationInterval(W.MIGRATION_INTERVAL)
-                .eliteSize(W.ELITE).relativeTournamentSize(W.RELATIVE_TOURNAMENT_SIZE).seed(seed);
+                .eliteSize(W.ELITE).relativeTournamentSize(W.RELATIVE_TOURNAMENT_SIZE).seed(seed)
+                // One stage: the library's own run of W, which PlainGA repeats.
+                .singleStage();
     }
 
     public static void main(String[] args) {

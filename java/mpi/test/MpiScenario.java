@@ -9,6 +9,7 @@ import com.zelkorant.plugin.optimization.miga.Problem;
 import com.zelkorant.plugin.optimization.miga.Result;
 import com.zelkorant.plugin.optimization.miga.StopReason;
 import com.zelkorant.plugin.optimization.miga.StopSignal;
+import com.zelkorant.plugin.optimization.miga.ZoomSchedule;
 import java.io.IOException;
 import java.io.UncheckedIOException;
 import java.nio.file.Files;
@@ -51,6 +52,7 @@ public final class MpiScenario {
         try (MpiCluster cluster = MpiCluster.join()) {
             status = switch (scenario) {
                 case "identity" -> identity(cluster);
+                case "staged" -> staged(cluster);
                 case "stop" -> stop(cluster);
                 case "remote-exception" -> remoteException(cluster);
                 case "killed-worker" -> killedWorker(cluster);
@@ -85,6 +87,30 @@ public final class MpiScenario {
         System.out.println("identical: " + same);
         System.out.println("every worker evaluated: " + everyWorker);
         return same && stopped && everyWorker ? 0 : 1;
+    }
+
+    /**
+     * Staged runs (stages of 12, 6 and 6 generations), complete and stopped in stage 2, under MPI
+     * and locally: equal but for the times, stage by stage.
+     */
+    static int staged(MpiCluster cluster) {
+        DesignObjective objective = MpiScenario::rastrigin;
+        var evaluators = cluster.evaluators(List.of(objective, objective), null);
+        Function<Optimizer.Builder, Optimizer.Builder> staged = b -> settings(b).generations(24)
+                .zooming(ZoomSchedule.of(0.5, 0.25, 0.25));
+        Result local = staged.apply(Optimizer.minimizing(PROBLEM, objective)).run();
+        Result remote = staged.apply(Optimizer.minimizingBatch(PROBLEM, evaluators.get(0))).run();
+        Function<Optimizer.Builder, Optimizer.Builder> stopped = b -> staged.apply(b).limit(Limits.byEvaluations(40 * 15));
+        Result localStopped = stopped.apply(Optimizer.minimizing(PROBLEM, objective)).run();
+        Result remoteStopped = stopped.apply(Optimizer.minimizingBatch(PROBLEM, evaluators.get(1))).run();
+        boolean same = same(local, remote) && local.stages().equals(remote.stages()) && local.bestStage() == remote.bestStage()
+                && same(localStopped, remoteStopped) && localStopped.stages().equals(remoteStopped.stages());
+        System.out.println("staged run: " + remote.stages().size() + " stages, best found in stage " + remote.bestStage()
+                + ", best " + remote.bestValue());
+        System.out.println("stopped staged run: " + remoteStopped.stopReason() + " after " + remoteStopped.generations()
+                + " generations in stage " + remoteStopped.history().get(remoteStopped.generations() - 1).stage());
+        System.out.println("identical: " + same);
+        return same && remote.stages().size() == 3 && remoteStopped.generations() == 15 ? 0 : 1;
     }
 
     /** Result, history and CSV equal but for the times. */

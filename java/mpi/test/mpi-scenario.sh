@@ -86,6 +86,14 @@ holds_journal() {
     return 1
 }
 
+# Whether process $1 runs: a zombie does not count (a killed child whose parent is gone waits for
+# an init process to reap it, and a container may have none).
+runs() {
+    local state
+    state=$(sed -n 's/^[^)]*) \([A-Z]\).*/\1/p' "/proc/$1/stat" 2> /dev/null)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
 # The rank of process $1 in its job, from the environment the launcher gave it.
 rank_of() {
     tr '\0' '\n' < "/proc/$1/environ" 2> /dev/null | sed -n 's/^OMPI_COMM_WORLD_RANK=//p'
@@ -133,6 +141,15 @@ identity)
     expect "^identical: true$"
     expect "^every worker evaluated: true$"
     expect "^designs evaluated by rank 1: [1-9][0-9]*, rank 2: [1-9][0-9]*, rank 3: [1-9][0-9]*$"
+    expect_no_jni_warnings
+    ;;
+staged)
+    launch "${mpirun[@]}" -np 3 "${java[@]}" -cp "$classpath" $main staged
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    expect "^staged run: 3 stages, best found in stage [1-3], best "
+    expect "^stopped staged run: EVALUATION_LIMIT after 15 generations in stage 2$"
+    expect "^identical: true$"
+    expect "^designs evaluated by rank 1: [1-9][0-9]*, rank 2: [1-9][0-9]*$"
     expect_no_jni_warnings
     ;;
 single-rank)
@@ -189,6 +206,48 @@ cli-identity)
             fail "the $round cached run's CSV differs from the local one"
     done
     expect "^designs evaluated by rank 1: 0, rank 2: 0$"
+    ;;
+cli-program-modes)
+    # A server per worker rank, and a batch per design a worker receives: the local run's results.
+    examples=$(dirname "$OZV_EXAMPLE")
+    base=("$OZV_JAVA" "-D$mark" -jar "$OZV_CLI_JAR" --lower -1 --upper 1 --dimensions 3 --islands 2 --population 6
+        --quiet)
+    server=(--serve --command "sh -c 'echo \$\$ >> $work/servers; exec $examples/sum_of_squares_server.sh'")
+    batch=(--batch-command "$examples/sum_of_squares_batch.py {designs} {values}")
+    for mode in server batch; do
+        declare -n options=$mode
+        launch "${base[@]}" --generations 4 "${options[@]}" --threads 2 --csv "$work/local-$mode.csv"
+        [ "$status" -eq 0 ] || fail "the local $mode run's exit status is $status"
+        rm -f "$work/servers"
+        launch "${mpirun[@]}" -np 3 "${base[@]}" --generations 4 "${options[@]}" --mpi --csv "$work/mpi-$mode.csv"
+        [ "$status" -eq 0 ] || fail "the $mode run's exit status under MPI is $status"
+        expect "^designs evaluated by rank 1: [1-9][0-9]*, rank 2: [1-9][0-9]*$"
+        cmp <(cut -d, -f1,2,4- "$work/local-$mode.csv") <(cut -d, -f1,2,4- "$work/mpi-$mode.csv") ||
+            fail "the $mode run's CSV under MPI differs from the local one"
+        if [ $mode = server ]; then
+            [ "$(wc -l < "$work/servers")" -eq 2 ] || fail "$(wc -l < "$work/servers") servers started, not one per worker"
+            sleep 1
+            for pid in $(cat "$work/servers"); do
+                ! runs "$pid" || fail "server $pid still runs"
+            done
+        fi
+    done
+    # A time limit with servers that hang after 2 s (in a sleep no other test sleeps): the job
+    # ends soon after it, with the generations that completed, and no server is left.
+    hang=(--serve --command "sh -c 'echo \$\$ >> $work/hanging; s=\$(date +%s); while read l; do
+        [ \$((\$(date +%s) - s)) -ge 2 ] && sleep 1987; echo 1; done'")
+    launch timeout 60 "${mpirun[@]}" -np 3 "${base[@]}" --generations 100000 --time-limit 3s --mpi "${hang[@]}"
+    [ "$status" -eq 0 ] || fail "the time-limited run's exit status under MPI is $status"
+    expect "^time limit: [1-9][0-9]* generations"
+    [ "$seconds" -le 20 ] || fail "the time-limited run took $seconds s"
+    sleep 1
+    for pid in $(cat "$work/hanging"); do
+        ! runs "$pid" || fail "hanging server $pid still runs"
+    done
+    for pid in $(pgrep -f "sleep 1987"); do
+        ! runs "$pid" || fail "a hanging server's sleep is left"
+    done
+    expect_nothing_left
     ;;
 stop)
     launch "${mpirun[@]}" -np 3 "${java[@]}" -cp "$classpath" $main stop

@@ -7,7 +7,7 @@ import java.util.SplittableRandom;
 
 /**
  * The best value the optimiser finds over several seeds on each of the command line's test
- * functions, with the kit's default settings under two mutation rates: one flipped bit per
+ * functions, in one stage with the kit's default settings under two mutation rates: one flipped bit per
  * chromosome (1 / L, the default before) and two (2 / L, the default now), beside pure random
  * search given the same number of evaluations. For each it prints the median and range of the
  * best values and how many seeds came within 1e-3 of the optimum.
@@ -24,7 +24,7 @@ public final class QualityTable {
     static Result optimise(TestFunction f, int dimensions, long seed, int generations, double bitsFlipped) {
         Problem problem = Problem.of(dimensions, f.lower(), f.upper(), BITS);
         return Optimizer.minimizing(problem, f::value).generations(generations).seed(seed)
-                .mutationRate(bitsFlipped / problem.chromosomeLength()).run();
+                .mutationRate(bitsFlipped / problem.chromosomeLength()).singleStage().run();
     }
 
     /** The best of `evaluations` uniform random designs on the same grid of 16-bit steps. */

@@ -15,9 +15,10 @@ import java.util.Arrays;
  *                     (null while every value has been NaN)
  * @param elapsed      time since the run started
  * @param islandBests  best value of each island's designs in this generation
+ * @param stage        the stage of the run (from 1) that this generation belongs to
  */
 public record Generation(int number, long evaluations, double batchBest, double bestSoFar, double[] bestDesign,
-        Duration elapsed, double[] islandBests) {
+        Duration elapsed, double[] islandBests, int stage) {
 
     /**
      * Makes a generation, keeping copies of the arrays.
@@ -29,10 +30,27 @@ public record Generation(int number, long evaluations, double batchBest, double 
      * @param bestDesign   the design of {@code bestSoFar}, or null
      * @param elapsed      time since the run started
      * @param islandBests  best value of each island's designs in this generation
+     * @param stage        the stage of the run that this generation belongs to, from 1
      */
     public Generation {
         bestDesign = bestDesign == null ? null : bestDesign.clone();
         islandBests = islandBests.clone();
+    }
+
+    /**
+     * A generation of stage 1.
+     *
+     * @param number       the generation, counted from 1
+     * @param evaluations  designs evaluated up to and including this generation
+     * @param batchBest    best value of this generation's designs
+     * @param bestSoFar    best value of the run so far
+     * @param bestDesign   the design of {@code bestSoFar}, or null
+     * @param elapsed      time since the run started
+     * @param islandBests  best value of each island's designs in this generation
+     */
+    public Generation(int number, long evaluations, double batchBest, double bestSoFar, double[] bestDesign,
+            Duration elapsed, double[] islandBests) {
+        this(number, evaluations, batchBest, bestSoFar, bestDesign, elapsed, islandBests, 1);
     }
 
     /**
@@ -57,7 +75,7 @@ public record Generation(int number, long evaluations, double batchBest, double 
 
     /**
      * The header of the history's CSV form, one column per island after the generation's own:
-     * {@code generation,evaluations,elapsed_seconds,batch_best,best_so_far,island_1,...}.
+     * {@code generation,evaluations,elapsed_seconds,batch_best,best_so_far,stage,island_1,...}.
      *
      * @param islands  the number of island columns, at least 0
      * @return the header, without a line end
@@ -65,7 +83,7 @@ public record Generation(int number, long evaluations, double batchBest, double 
      */
     public static String csvHeader(int islands) {
         if (islands < 0) throw new IllegalArgumentException("islands must be at least 0, got " + islands);
-        StringBuilder header = new StringBuilder("generation,evaluations,elapsed_seconds,batch_best,best_so_far");
+        StringBuilder header = new StringBuilder("generation,evaluations,elapsed_seconds,batch_best,best_so_far,stage");
         for (int i = 1; i <= islands; i++) header.append(",island_").append(i);
         return header.toString();
     }
@@ -85,7 +103,7 @@ public record Generation(int number, long evaluations, double batchBest, double 
         StringBuilder row = new StringBuilder();
         row.append(number).append(',').append(evaluations).append(',')
                 .append(String.format(java.util.Locale.ROOT, "%.6f", elapsed.toNanos() / 1e9)).append(',')
-                .append(batchBest).append(',').append(bestSoFar);
+                .append(batchBest).append(',').append(bestSoFar).append(',').append(stage);
         for (int i = 0; i < islands; i++) {
             row.append(',');
             if (i < islandBests.length) row.append(islandBests[i]);
@@ -98,19 +116,19 @@ public record Generation(int number, long evaluations, double batchBest, double 
         return other instanceof Generation g && number == g.number && evaluations == g.evaluations
                 && Double.compare(batchBest, g.batchBest) == 0 && Double.compare(bestSoFar, g.bestSoFar) == 0
                 && Arrays.equals(bestDesign, g.bestDesign) && elapsed.equals(g.elapsed)
-                && Arrays.equals(islandBests, g.islandBests);
+                && Arrays.equals(islandBests, g.islandBests) && stage == g.stage;
     }
 
     @Override
     public int hashCode() {
         return Arrays.hashCode(new Object[] {number, evaluations, batchBest, bestSoFar, Arrays.hashCode(bestDesign),
-                elapsed, Arrays.hashCode(islandBests)});
+                elapsed, Arrays.hashCode(islandBests), stage});
     }
 
     @Override
     public String toString() {
         return "Generation[number=" + number + ", evaluations=" + evaluations + ", batchBest=" + batchBest
                 + ", bestSoFar=" + bestSoFar + ", bestDesign=" + Arrays.toString(bestDesign) + ", elapsed=" + elapsed
-                + ", islandBests=" + Arrays.toString(islandBests) + "]";
+                + ", islandBests=" + Arrays.toString(islandBests) + ", stage=" + stage + "]";
     }
 }

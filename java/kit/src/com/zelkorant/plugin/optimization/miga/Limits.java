@@ -15,6 +15,12 @@ public final class Limits {
      * on either stream a batch objective that polls {@link Designs#isStopping()} hears of the
      * spent budget and may end its batch, which the run then drops.
      *
+     * <p>A per-design objective is never interrupted: the run does not stop a design's
+     * evaluation under way, since Java code cannot be ended safely from outside, so a design
+     * that takes long delays the stop by as much. An objective whose evaluations must end when
+     * the budget is spent (a program that may hang, say) is a batch objective that polls
+     * {@link Designs#isStopping()} and ends its own work.
+     *
      * @param budget the time a run may take, positive
      * @return the rule
      * @throws IllegalArgumentException if {@code budget} is null, zero or negative

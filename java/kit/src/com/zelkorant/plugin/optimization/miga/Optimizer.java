@@ -24,6 +24,10 @@ import java.util.function.DoubleSupplier;
  *
  * The library maximises its fitness; a minimising run hands it the negated objective value.
  * NaN values are allowed and never count as best, whichever the goal.
+ *
+ * <p>A run of {@link #STAGED_MINIMUM_GENERATIONS} generations or more runs in the stages of
+ * {@link ZoomSchedule#DEFAULT} unless the builder says otherwise: see
+ * {@link Builder#zooming(ZoomSchedule)} and {@link Builder#singleStage()}.
  */
 public final class Optimizer {
     final Problem problem;
@@ -58,6 +62,18 @@ public final class Optimizer {
     /** The evaluation time that the journal may leave uncommitted. */
     final Duration journalWindow;
     final boolean cacheEvaluations;
+    /** The schedule the builder asked for; null for the default, which keeps short runs in one stage. */
+    final ZoomSchedule schedule;
+
+    /**
+     * The fewest generations that the default strategy runs in stages; a run of fewer runs in
+     * one stage. Over the command line's eight test functions at 10 variables and the default
+     * 10 islands of 50 (bench/quality's StagedQuality, seeds 1 to 40), the default stages reach
+     * the optimum more often from 70 generations on (81 of 320 runs against 80 at 70, 89
+     * against 86 at 80) and less often below (79 against 80 at 60, 28 against 75 at 50
+     * generations), where the stages are too short to pay.
+     */
+    public static final int STAGED_MINIMUM_GENERATIONS = 70;
 
     private Optimizer(Builder b) {
         problem = b.problem;
@@ -97,6 +113,41 @@ public final class Optimizer {
         journalLabel = b.journalLabel;
         journalWindow = b.journalWindow;
         cacheEvaluations = b.cacheEvaluations;
+        schedule = b.schedule;
+    }
+
+    /**
+     * The generations of each stage of this run, in order: one entry for a single-stage run.
+     * The default strategy splits by {@link ZoomSchedule#DEFAULT} from
+     * {@link #STAGED_MINIMUM_GENERATIONS} generations on and runs one stage below that; a
+     * schedule given to the builder splits as {@link ZoomSchedule#split(int)} says.
+     *
+     * @return generations per stage, summing to the run's generations
+     */
+    public List<Integer> stagePlan() {
+        return stagePlan(schedule, generations);
+    }
+
+    /**
+     * The generations of each stage of a run of {@code generations} generations with
+     * {@code schedule}, as {@link #stagePlan()} gives them; null stands for the default strategy.
+     *
+     * @param schedule    the schedule given to the builder, or null for the default
+     * @param generations generations of the run
+     * @return generations per stage, summing to {@code generations} (one entry, the
+     *         generations as given, when they are below 1)
+     */
+    public static List<Integer> stagePlan(ZoomSchedule schedule, int generations) {
+        if (generations < 1) return List.of(generations);
+        if (schedule == null)
+            return generations < STAGED_MINIMUM_GENERATIONS ? List.of(generations) : ZoomSchedule.DEFAULT.split(generations);
+        return schedule.split(generations);
+    }
+
+    /** The schedule that the run's stages come from: one stage when it runs in one. */
+    ZoomSchedule effectiveSchedule() {
+        if (stagePlan().size() == 1) return ZoomSchedule.SINGLE;
+        return schedule == null ? ZoomSchedule.DEFAULT : schedule;
     }
 
     /**
@@ -180,7 +231,8 @@ public final class Optimizer {
 
     /**
      * What identifies this run in a journal: the problem, the goal, every library setting, the
-     * seed and the journal's label. Runs with equal keys make the same designs.
+     * schedule of a run in several stages, the seed and the journal's label. Runs with equal
+     * keys make the same designs; a run in one stage has the key it had before runs had stages.
      *
      * @return the key
      */
@@ -190,7 +242,9 @@ public final class Optimizer {
                 + migrationRate + ", migrationInterval=" + migrationInterval + ", eliteSize=" + eliteSize
                 + ", relativeTournamentSize=" + relativeTournamentSize
                 // A stream of the caller's is not the seed's, even when it draws the same numbers.
-                + (random == null ? "" : ", random=the caller's supplier");
+                + (random == null ? "" : ", random=the caller's supplier")
+                // A run of one stage keeps the key it always had, so that its journal resumes.
+                + (stagePlan().size() == 1 ? "" : ", stages=" + effectiveSchedule());
         return new RunRecord.Key(goal.name(), problem.toString(), settings, seed, journalLabel, generations,
                 islands * populationSize, problem.variableCount());
     }
@@ -344,6 +398,7 @@ public final class Optimizer {
         private String journalLabel;
         private Duration journalWindow = DEFAULT_JOURNAL_WINDOW;
         private boolean cacheEvaluations;
+        private ZoomSchedule schedule;
 
         private Builder(Problem problem, Goal goal, DesignObjective designObjective, BatchObjective batchObjective) {
             if (problem == null) throw new IllegalArgumentException("problem must not be null");
@@ -647,6 +702,52 @@ public final class Optimizer {
         public Builder cacheEvaluations() {
             this.cacheEvaluations = true;
             return this;
+        }
+
+        /**
+         * Runs in stages of {@link ZoomSchedule#DEFAULT}, the default: 72 % of the generations
+         * and more while the best value is still falling fast, up to 90 %, then the rest on the
+         * narrowed intervals; a run of fewer than {@link #STAGED_MINIMUM_GENERATIONS} generations
+         * runs in one stage. See {@link #zooming(ZoomSchedule)}.
+         *
+         * @return this builder
+         */
+        public Builder zooming() {
+            this.schedule = null;
+            return this;
+        }
+
+        /**
+         * Runs in the stages of {@code schedule}, as one run: the generations are counted
+         * through, the evaluations summed, and the journal, the cache, the listeners and the
+         * stop rules see one run whose {@link Generation#stage()} says the stage. Stage 1 runs
+         * on the problem as given; before each later stage every variable's interval is narrowed
+         * around the best design so far, to 8 times the largest distance from it of the best
+         * tenth of the stage's last generation (never wider than before, never below 1e-9 of the
+         * variable's width), with the best design on the new grid and the interval inside the
+         * original bounds; the bits stay. Each stage is an ordinary run of the library, with the
+         * seed {@link ZoomSchedule#stageSeed(long, int)} gives (the caller's
+         * {@linkplain #random supplier} is drawn from by the stages in turn). The result is the
+         * best design of all stages.
+         *
+         * @param schedule the stages' shares of the generations
+         * @return this builder
+         * @throws IllegalArgumentException if {@code schedule} is null
+         */
+        public Builder zooming(ZoomSchedule schedule) {
+            if (schedule == null) throw new IllegalArgumentException("schedule must not be null");
+            this.schedule = schedule;
+            return this;
+        }
+
+        /**
+         * Runs in one stage on the problem as given: one call of the library, the run it makes
+         * of these settings bit for bit.
+         *
+         * @return this builder
+         */
+        public Builder singleStage() {
+            return zooming(ZoomSchedule.SINGLE);
         }
 
         /**

@@ -22,10 +22,14 @@ import java.util.List;
  *                     less those answered by the journal or the evaluation cache
  * @param stopRule     the {@linkplain StopRule#name() name} of the stop rule that ended the run,
  *                     null when no rule did
+ * @param bestStage    the stage (from 1) whose generation evaluated the best design; 0 when
+ *                     {@code bestDesign} is null
+ * @param stages       every stage the run began, in order, with the intervals it ran on; one
+ *                     for a single-stage run
  */
 public record Result(double[] bestDesign, double bestValue, int generations, long evaluations, Duration elapsed,
         StopReason stopReason, List<Generation> history, int journalGenerations, long objectiveCalls,
-        String stopRule) {
+        String stopRule, int bestStage, List<Stage> stages) {
 
     /**
      * Copies the design and the history, so that the result cannot change afterwards.
@@ -40,10 +44,34 @@ public record Result(double[] bestDesign, double bestValue, int generations, lon
      * @param journalGenerations  generations answered from the run's journal
      * @param objectiveCalls  designs handed to the objective in this process
      * @param stopRule     the name of the stop rule that ended the run, or null
+     * @param bestStage    the stage whose generation evaluated the best design, or 0
+     * @param stages       every stage the run began
      */
     public Result {
         bestDesign = bestDesign == null ? null : bestDesign.clone();
         history = List.copyOf(history);
+        stages = List.copyOf(stages);
+    }
+
+    /**
+     * A result of one stage, or of none: the best found in stage 1 when there is one.
+     *
+     * @param bestDesign   the best design, or null
+     * @param bestValue    its objective value
+     * @param generations  generations evaluated
+     * @param evaluations  designs evaluated
+     * @param elapsed      time of the whole run
+     * @param stopReason   why the run ended
+     * @param history      one entry per evaluated generation
+     * @param journalGenerations  generations answered from the run's journal
+     * @param objectiveCalls  designs handed to the objective in this process
+     * @param stopRule     the name of the stop rule that ended the run, or null
+     */
+    public Result(double[] bestDesign, double bestValue, int generations, long evaluations, Duration elapsed,
+            StopReason stopReason, List<Generation> history, int journalGenerations, long objectiveCalls,
+            String stopRule) {
+        this(bestDesign, bestValue, generations, evaluations, elapsed, stopReason, history, journalGenerations,
+                objectiveCalls, stopRule, bestDesign == null ? 0 : 1, List.of());
     }
 
     /**
@@ -102,20 +130,21 @@ public record Result(double[] bestDesign, double bestValue, int generations, lon
                 && Double.compare(bestValue, r.bestValue) == 0 && generations == r.generations
                 && evaluations == r.evaluations && elapsed.equals(r.elapsed) && stopReason == r.stopReason
                 && history.equals(r.history) && journalGenerations == r.journalGenerations
-                && objectiveCalls == r.objectiveCalls && java.util.Objects.equals(stopRule, r.stopRule);
+                && objectiveCalls == r.objectiveCalls && java.util.Objects.equals(stopRule, r.stopRule)
+                && bestStage == r.bestStage && stages.equals(r.stages);
     }
 
     @Override
     public int hashCode() {
         return Arrays.hashCode(new Object[] {Arrays.hashCode(bestDesign), bestValue, generations, evaluations, elapsed,
-                stopReason, history, journalGenerations, objectiveCalls, stopRule});
+                stopReason, history, journalGenerations, objectiveCalls, stopRule, bestStage, stages});
     }
 
     @Override
     public String toString() {
         return "Result[stopReason=" + stopReason + (stopRule != null ? " (" + stopRule + ")" : "") + ", bestValue=" + bestValue + ", bestDesign="
                 + Arrays.toString(bestDesign) + ", generations=" + generations + ", evaluations=" + evaluations
-                + ", journalGenerations=" + journalGenerations + ", objectiveCalls=" + objectiveCalls + ", elapsed="
-                + elapsed + "]";
+                + ", journalGenerations=" + journalGenerations + ", objectiveCalls=" + objectiveCalls + ", bestStage="
+                + bestStage + " of " + stages.size() + ", elapsed=" + elapsed + "]";
     }
 }

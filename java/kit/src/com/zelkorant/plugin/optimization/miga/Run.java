@@ -14,6 +14,15 @@ import java.util.function.DoubleSupplier;
  * run elsewhere.
  */
 final class Run implements Designs.StopCheck {
+    /** Thrown from evaluateGeneration to end a first stage that stops extending, by the library's abort route. */
+    private static final class StageEnd extends RuntimeException {
+        private static final long serialVersionUID = 1L;
+
+        StageEnd() {
+            super("stage ends", null, false, false);
+        }
+    }
+
     /** Thrown from evaluateGeneration to end the native run by the library's abort route. */
     static final class Stop extends RuntimeException {
         private static final long serialVersionUID = 1L;
@@ -56,7 +65,7 @@ final class Run implements Designs.StopCheck {
     private double bestValue = Double.NaN;
     private StopReason stopReason;
     private String stopRule;
-    /** The design that the library itself returned after a complete run. */
+    /** The design that the library itself returned after the run's last stage. */
     double[] libraryBest;
     /** The journal, or null. */
     private final RunRecord record;
@@ -64,6 +73,22 @@ final class Run implements Designs.StopCheck {
     private final EvaluationCache cache;
     private int journalGenerations;
     private long objectiveCalls;
+    /** Generations of each stage, in order; one entry for a single-stage run. Set anew once an extending stage 1 ends. */
+    private List<Integer> plan;
+    /** The schedule of the stages. */
+    private final ZoomSchedule schedule;
+    /** The generation from which the extending stage 1 may end, or 0 when the stage under way does not extend. */
+    private int extendableFrom;
+    /** The stages begun so far, with the intervals each ran on. */
+    private final List<Stage> stages = new ArrayList<>();
+    /** The stage under way, from 1, and the run's generation that ends it. */
+    private int stage;
+    private int stageEnd;
+    /** The stage whose generation holds the best design; 0 while there is none. */
+    private int bestStage;
+    /** The designs and values of the stage's last generation, for the next stage's intervals. */
+    private double[] lastDesigns;
+    private double[] lastValues;
 
     Run(Optimizer settings, Executor executor, StopSignal signal, RunRecord record) {
         this.settings = settings;
@@ -75,6 +100,8 @@ final class Run implements Designs.StopCheck {
         this.variableCount = settings.problem.variableCount();
         this.batchSize = settings.islands * settings.populationSize;
         this.cache = settings.cacheEvaluations ? new EvaluationCache(variableCount) : null;
+        this.plan = settings.stagePlan();
+        this.schedule = settings.effectiveSchedule();
         long budget = Long.MAX_VALUE;
         for (StopRule rule : settings.rules) {
             if (rule instanceof Limits.ByTime byTime) budget = Math.min(budget, byTime.budget().toNanos());
@@ -98,7 +125,7 @@ final class Run implements Designs.StopCheck {
         start = System.nanoTime();
         try {
             if (watched != null) StopWatch.watch(watched);
-            libraryBest = callLibrary(host);
+            runStages(host);
             stopReason = StopReason.COMPLETED;
         } catch (Stop stop) {
             if (stop.run != this) throw stop;
@@ -109,33 +136,92 @@ final class Run implements Designs.StopCheck {
             if (stopFlag == null || stopFlag.reason() == null) throw flagged;
             stopReason = stopFlag.reason();
             if (stopReason == StopReason.TIME_LIMIT) stopRule = spentTimeLimit();
-        } catch (IllegalStateException noBest) {
-            // The library finds no best when no fitness ever exceeded -Double.MAX_VALUE; the
-            // kit's own best still stands if some value was a number (an infinite one). After
-            // the last generation nothing else throws this, so it is said in the user's terms.
-            if (history.size() != settings.generations) throw noBest;
-            if (bestDesign == null)
-                throw new IllegalStateException("no design got a value that is a number in " + settings.generations
-                        + (settings.generations == 1 ? " generation" : " generations"), noBest);
-            stopReason = StopReason.COMPLETED;
         } finally {
             elapsed = Duration.ofNanos(System.nanoTime() - start);
             if (watched != null) StopWatch.release(watched);
         }
     }
 
-    /** One native call: on the library's own stream of the seed, or on the run's supplier, one upcall a draw. */
-    private double[] callLibrary(MIGA host) {
+    /**
+     * The stages in turn, each one native call on the intervals that the step from the stage
+     * before gives; a single-stage run is the one call on the problem as given.
+     */
+    private void runStages(MIGA host) {
         Problem problem = settings.problem;
+        double[] originalLower = problem.lowerBounds();
+        double[] originalUpper = problem.upperBounds();
+        int[] bits = problem.bits();
+        double[] lower = originalLower;
+        double[] upper = originalUpper;
+        boolean noBest = false;
+        int first = 1;
+        for (int k = 0; k < plan.size(); k++) {
+            // A stop that came due during the last generation of the stage before ends the run
+            // here, before the next stage makes its islands.
+            if (k > 0) stopIfDue();
+            int generations = plan.get(k);
+            boolean extending = k == 0 && plan.size() > 1 && schedule.extendsFirstStage();
+            // An extending stage 1 asks the library for its longest and ends itself sooner.
+            if (extending) generations = schedule.longestFirstStage(settings.generations);
+            extendableFrom = extending ? plan.get(0) : 0;
+            stage = k + 1;
+            stageEnd = first + generations - 1;
+            long stageSeed = ZoomSchedule.stageSeed(settings.seed, stage);
+            stages.add(new Stage(stage, first, generations, stageSeed, lower, upper));
+            if (record != null) record.stageBegins(stage, first, generations);
+            lastValues = null;
+            try {
+                libraryBest = callLibrary(host, stageSeed, lower, upper, bits, generations);
+            } catch (StageEnd end) {
+                // The run goes on with the next stage; the library's own best is not needed.
+            } catch (IllegalStateException e) {
+                // The library finds no best when no fitness of the stage exceeded
+                // -Double.MAX_VALUE; the kit's own best still stands if some value was a
+                // number (an infinite one). After a stage's last generation nothing else
+                // throws this.
+                if (history.size() != stageEnd) throw e;
+                noBest = true;
+            }
+            if (extending) {
+                int ran = history.size();
+                List<Integer> next = new ArrayList<>(List.of(ran));
+                next.addAll(schedule.splitAfter(settings.generations, ran));
+                plan = List.copyOf(next);
+                stages.set(0, new Stage(1, 1, ran, stageSeed, lower, upper));
+                extendableFrom = 0;
+                generations = ran;
+            }
+            if (stage < plan.size() && lastValues != null) {
+                ZoomStep.Bounds next = ZoomStep.next(originalLower, originalUpper, bits, lower, upper, lastDesigns,
+                        lastValues, settings.goal, bestDesign);
+                lower = next.lower();
+                upper = next.upper();
+            }
+            first += generations;
+        }
+        if (bestDesign == null && noBest)
+            // Said once: the library's own message says the same in its terms.
+            throw new IllegalStateException("no design got a value that is a number in " + settings.generations
+                    + (settings.generations == 1 ? " generation" : " generations"));
+    }
+
+    /** Ends the run, as a stop between two generations does, when the stop flag is set or a stop is due. */
+    private void stopIfDue() {
+        StopReason due = stopFlag != null && stopFlag.reason() != null ? stopFlag.reason() : dueStop();
+        if (due != null) throw new Stop(this, due, due == StopReason.TIME_LIMIT ? spentTimeLimit() : null);
+    }
+
+    /** One native call: on the library's own stream of the seed, or on the run's supplier, one upcall a draw. */
+    private double[] callLibrary(MIGA host, long stageSeed, double[] lower, double[] upper, int[] bits,
+            int generations) {
         if (random == null)
-            return host.executeMIGASeeded(settings.seed, stopFlag.buffer, variableCount, problem.lowerBounds(),
-                    problem.upperBounds(), problem.bits(), settings.populationSize, settings.islands,
-                    settings.crossoverRate, settings.mutationRate, settings.migrationRate, settings.migrationInterval,
-                    settings.generations, settings.eliteSize, settings.relativeTournamentSize);
-        return host.executeMIGA(variableCount, problem.lowerBounds(), problem.upperBounds(), problem.bits(),
-                settings.populationSize, settings.islands, settings.crossoverRate, settings.mutationRate,
-                settings.migrationRate, settings.migrationInterval, settings.generations, settings.eliteSize,
-                settings.relativeTournamentSize);
+            return host.executeMIGASeeded(stageSeed, stopFlag.buffer, variableCount, lower, upper, bits,
+                    settings.populationSize, settings.islands, settings.crossoverRate, settings.mutationRate,
+                    settings.migrationRate, settings.migrationInterval, generations, settings.eliteSize,
+                    settings.relativeTournamentSize);
+        return host.executeMIGA(variableCount, lower, upper, bits, settings.populationSize, settings.islands,
+                settings.crossoverRate, settings.mutationRate, settings.migrationRate, settings.migrationInterval,
+                generations, settings.eliteSize, settings.relativeTournamentSize);
     }
 
     /**
@@ -163,7 +249,7 @@ final class Run implements Designs.StopCheck {
 
     Result result() {
         return new Result(bestDesign, bestValue, history.size(), evaluations, elapsed, stopReason, history,
-                journalGenerations, objectiveCalls, stopRule);
+                journalGenerations, objectiveCalls, stopRule, bestStage, stages);
     }
 
     /** The library's callback: evaluates one generation, keeps the books, and may stop the run. */
@@ -204,11 +290,18 @@ final class Run implements Designs.StopCheck {
         if (batchBestIndex >= 0 && (bestDesign == null || goal.better(batchBest, bestValue))) {
             bestValue = batchBest;
             bestDesign = view.copy(batchBestIndex);
+            bestStage = stage;
         }
         evaluations += batchSize;
         Generation generation = new Generation(number, evaluations, batchBest, bestValue, bestDesign,
-                Duration.ofNanos(System.nanoTime() - start), islandBests);
+                Duration.ofNanos(System.nanoTime() - start), islandBests, stage);
         history.add(generation);
+        boolean endsEarly = extendableFrom > 0 && number >= extendableFrom && number < stageEnd
+                && !StageExtension.stillFalling(historyView, settings.generations, goal);
+        if ((number == stageEnd || endsEarly) && stage < plan.size()) {
+            lastDesigns = designs.clone();
+            lastValues = values.clone();
+        }
         for (GenerationListener listener : settings.listeners) {
             try {
                 listener.onGeneration(generation);
@@ -221,9 +314,10 @@ final class Run implements Designs.StopCheck {
             for (StopRule rule : settings.rules) checkRule(rule, number);
         }
 
+        generationsDone++;
+        if (endsEarly) throw new StageEnd();
         double[] fitness = new double[batchSize];
         for (int i = 0; i < batchSize; i++) fitness[i] = goal.fitness(values[i]);
-        generationsDone++;
         return fitness;
     }
 

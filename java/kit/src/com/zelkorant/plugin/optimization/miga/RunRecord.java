@@ -65,6 +65,19 @@ public interface RunRecord extends AutoCloseable {
      */
     void commit(int number, double[] designs, double[] values);
 
+    /**
+     * Records that stage {@code stage} begins with generation {@code firstGeneration} and is
+     * planned for {@code generations} generations; the stage before it, if any, then held the
+     * generations from its own first up to {@code firstGeneration - 1}. A resumed run records
+     * its stages again, the same way. By default records nothing.
+     *
+     * @param stage            the stage, from 1
+     * @param firstGeneration  the run's generation that the stage starts with
+     * @param generations      the generations planned for the stage
+     * @throws OptimizationException the record could not be written
+     */
+    default void stageBegins(int stage, int firstGeneration, int generations) {}
+
     /** Releases the record; the run is resumable from what was committed. */
     @Override
     void close();

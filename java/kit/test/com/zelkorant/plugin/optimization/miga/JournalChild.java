@@ -16,9 +16,10 @@ import java.nio.file.Path;
  * {@code evaluating G} (at the 40th of generation G's 80 designs), {@code committed G} (in the listener
  * of generation G, after its commit) or {@code replaying G} (in the listener of replayed
  * generation G), {@code busy G} (says so in the listener of generation G and goes on, so that
- * the kill lands while the run and the journal's writer are busy). Then the journal's window in
- * milliseconds (default 0) and the generations of the run (default {@link Runs#small}'s). The
- * last line printed is the run's fingerprint and CSV without the times.
+ * the kill lands while the run and the journal's writer are busy); then the label, whose values
+ * "staged" and "extending" run in stages; then the journal's window in milliseconds (default 0)
+ * and the generations of the run (default {@link Runs#small}'s). The last line printed is the
+ * run's fingerprint and CSV without the times.
  */
 public final class JournalChild {
     private JournalChild() {}
@@ -46,8 +47,8 @@ public final class JournalChild {
             if (point.equals("evaluating") && generation[0] == at && inGeneration.incrementAndGet() == 40) waitToBeKilled();
             return Runs.shiftedSphere(x);
         };
-        Optimizer.Builder builder = Runs.small(objective).journal(journal, label).parallelism(parallelism)
-                .journalWindow(java.time.Duration.ofMillis(windowMillis));
+        Optimizer.Builder builder = settings(Runs.small(objective), label).journal(journal, label)
+                .parallelism(parallelism).journalWindow(java.time.Duration.ofMillis(windowMillis));
         if (generations > 0) builder.generations(generations);
         builder.listener(g -> {
             if (point.equals("committed") && g.number() == at) waitToBeKilled();
@@ -64,6 +65,19 @@ public final class JournalChild {
         Result result = builder.run();
         System.out.println("calls " + result.objectiveCalls() + " journal " + result.journalGenerations());
         System.out.println(line(result));
+    }
+
+    /**
+     * The run of a label: in three stages of 6, 4 and 5 generations for "staged", in the default
+     * stages (a first stage of 10 to 13 generations that ends as the run goes) for "extending",
+     * else in one.
+     */
+    static Optimizer.Builder settings(Optimizer.Builder builder, String label) {
+        return switch (label) {
+            case "staged" -> builder.zooming(ZoomSchedule.of(0.4, 0.3, 0.3));
+            case "extending" -> builder.zooming(ZoomSchedule.DEFAULT);
+            default -> builder;
+        };
     }
 
     /** A run's result and CSV without their times, on one line. */

@@ -33,7 +33,11 @@ class JournalKillTest {
 
     /** What the uninterrupted run prints as its last line, from a run in this JVM without a journal. */
     private static String reference() {
-        return JournalChild.line(Runs.small(Runs::shiftedSphere).run());
+        return reference("child");
+    }
+
+    private static String reference(String label) {
+        return JournalChild.line(JournalChild.settings(Runs.small(Runs::shiftedSphere), label).run());
     }
 
     /**
@@ -44,29 +48,36 @@ class JournalKillTest {
      */
     @ParameterizedTest(name = "{0}")
     @CsvSource(delimiter = ';', value = {
-        "during an evaluation; 1; 0; 15; evaluating 6",
-        "right after a commit; 1; 0; 15; committed 6",
-        "during the replay of a resumed run; 1; 0; 15; committed 9, replaying 4",
-        "mid-way with a parallel objective; 4; 0; 15; evaluating 8",
-        "inside the window, during an evaluation; 1; 1000; 15; evaluating 6",
-        "inside the window, after a generation; 4; 1000; 15; committed 6",
-        "inside the window, twice, the second time during the replay; 1; 1000; 15; committed 9, replaying 4",
+        "during an evaluation; 1; 0; 15; evaluating 6; child",
+        "right after a commit; 1; 0; 15; committed 6; child",
+        "during the replay of a resumed run; 1; 0; 15; committed 9, replaying 4; child",
+        "mid-way with a parallel objective; 4; 0; 15; evaluating 8; child",
+        "inside the window, during an evaluation; 1; 1000; 15; evaluating 6; child",
+        "inside the window, after a generation; 4; 1000; 15; committed 6; child",
+        "inside the window, twice, the second time during the replay; 1; 1000; 15; committed 9, replaying 4; child",
         // Long enough that the run and its writer are still busy when the kill lands.
-        "while the writer thread writes and commits; 1; 1000; 400; busy 3, busy 7, busy 11",
+        "while the writer thread writes and commits; 1; 1000; 400; busy 3, busy 7, busy 11; child",
+        // Stages of generations 1-6, 7-10 and 11-15.
+        "in stage 1 of a staged run; 1; 0; 15; evaluating 3; staged",
+        "in stage 2, then in its replay; 1; 0; 15; evaluating 8, replaying 7; staged",
+        "at the end of stage 2, before the next stage's intervals; 1; 0; 15; committed 10; staged",
+        "in stage 3 with a parallel objective; 4; 0; 15; evaluating 13; staged",
+        "where an extending first stage may end; 1; 0; 15; committed 11, evaluating 12; extending",
+        "in stage 2, inside the window; 1; 1000; 15; evaluating 8; staged",
     })
     void aKilledRunResumesAsIfNeverInterrupted(String name, int parallelism, int windowMillis, int generations,
-            String kills) throws Exception {
+            String kills, String label) throws Exception {
         Path journal = dir.resolve("runs.db");
         Path calls = dir.resolve("calls");
         for (String kill : kills.split(",\\s*")) {
             String[] point = kill.split(" ");
-            Process child = start(journal, calls, parallelism, point[0], point[1], "child", windowMillis, generations);
+            Process child = start(journal, calls, parallelism, point[0], point[1], label, windowMillis, generations);
             awaitLine(child, "KILL ME");
             killHard(child);
         }
-        List<String> lines = finish(start(journal, calls, parallelism, "none", "0", "child", windowMillis, generations));
-        assertEquals(JournalChild.line(Runs.small(Runs::shiftedSphere).generations(generations).run()),
-                lines.get(lines.size() - 1), "the resumed run's result and CSV");
+        List<String> lines = finish(start(journal, calls, parallelism, "none", "0", label, windowMillis, generations));
+        assertEquals(JournalChild.line(JournalChild.settings(Runs.small(Runs::shiftedSphere).generations(generations),
+                label).run()), lines.get(lines.size() - 1), "the resumed run's result and CSV");
         long counted = Files.size(calls);
         int killCount = kills.split(",").length;
         long most = windowMillis == 0 ? DESIGNS * (generations + 1) : DESIGNS * (generations + (long) killCount * generations);

@@ -81,16 +81,17 @@ class ProgressTest {
 
         // The command line's --csv columns: elapsed seconds, then every value exactly, island by island.
         String[] csv = result.historyCsv().split("\n");
-        assertEquals("generation,evaluations,elapsed_seconds,batch_best,best_so_far,island_1,island_2,island_3,island_4",
-                csv[0]);
+        assertEquals("generation,evaluations,elapsed_seconds,batch_best,best_so_far,stage,island_1,island_2,island_3,"
+                + "island_4", csv[0]);
         assertEquals(16, csv.length);
         String[] last = csv[15].split(",", -1);
         Generation fifteenth = seen.get(14);
         assertEquals(List.of("15", "1200"), List.of(last[0], last[1]));
         assertEquals(fifteenth.elapsed().toNanos() / 1e9, Double.parseDouble(last[2]), 1e-6);
         assertEquals(List.of(Double.toString(fifteenth.batchBest()), Double.toString(best)), List.of(last[3], last[4]));
+        assertEquals("1", last[5]);
         double[] islandBests = fifteenth.islandBests();
-        for (int i = 0; i < 4; i++) assertEquals(islandBests[i], Double.parseDouble(last[5 + i]));
+        for (int i = 0; i < 4; i++) assertEquals(islandBests[i], Double.parseDouble(last[6 + i]));
     }
 
     @Test

@@ -3,7 +3,6 @@ package com.zelkorant.plugin.optimization.miga.cli;
 import com.zelkorant.plugin.optimization.miga.DesignObjective;
 import com.zelkorant.plugin.optimization.miga.StopSignal;
 import java.io.IOException;
-import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -12,11 +11,9 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
-import java.util.Set;
 import java.util.StringJoiner;
-import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.TimeUnit;
-import java.util.concurrent.atomic.AtomicInteger;
+import java.util.function.BooleanSupplier;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
@@ -34,22 +31,29 @@ import java.util.regex.Pattern;
  * NaN. A program that outlives the timeout, or still runs when the stop signal stops or
  * another's failure ends the run, is killed with the processes it started.
  */
-final class CommandObjective implements DesignObjective {
+final class CommandObjective implements DesignObjective, ProgramTask {
     /** Lines of the program's standard error that a failure quotes. */
     static final int STDERR_LINES = 5;
-    private static final int QUOTED_FAILURES = 3;
     private static final long POLL_MILLIS = 20;
     private static final int SIGINT = 2;
     private static final Pattern PLACEHOLDER = Pattern.compile("\\{([A-Za-z_][A-Za-z0-9_]*)\\}");
+    private static final Pattern NUMBER = Pattern.compile("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)(e[+-]?[0-9]+)?");
 
     /** A failed evaluation: a one-line summary and the last lines of the program's standard error. */
     static final class Failure extends RuntimeException {
         private static final long serialVersionUID = 1L;
         final List<String> stderr;
+        /** Whether it ends the run even when failures are recorded as NaN. */
+        final boolean fatal;
 
         Failure(String message, List<String> stderr) {
+            this(message, stderr, false);
+        }
+
+        Failure(String message, List<String> stderr, boolean fatal) {
             super(message);
             this.stderr = List.copyOf(stderr);
+            this.fatal = fatal;
         }
 
         /** The heading of a failure's last lines of standard error, in the report and in a message. */
@@ -63,39 +67,36 @@ final class CommandObjective implements DesignObjective {
             if (stderr.isEmpty()) return this;
             StringBuilder message = new StringBuilder(getMessage()).append('\n').append(STDERR_HEADING);
             for (String line : stderr) message.append("\n  | ").append(line);
-            return new Failure(message.toString(), List.of());
+            return new Failure(message.toString(), List.of(), fatal);
         }
     }
 
     private final List<String> words;
     private final List<String> names;
+    private final ValueFormat format;
     private final Duration timeout;
-    private final boolean failureIsNaN;
+    private final FailurePolicy policy;
     private final StopSignal stop;
-    private final PrintStream err;
-    private final AtomicInteger failures;
     /** Set by the first failure that ends the run: the programs still under way are ended then. */
     private volatile boolean abandoned;
 
     /**
      * @param words   the program and its arguments, with placeholders
      * @param names   the names of the variables, in order
+     * @param format  how the values are written
      * @param timeout longest time an evaluation may take, or null for no limit
-     * @param failureIsNaN whether a failed evaluation gives NaN instead of failing the run
+     * @param policy  what a failed evaluation does
      * @param stop    stopping it ends the programs under way (they then give NaN)
-     * @param err     where failures recorded as NaN are reported
-     * @param failures counts the failures recorded as NaN, over every run that shares it
      * @throws IllegalArgumentException a placeholder that names no variable
      */
-    CommandObjective(List<String> words, List<String> names, Duration timeout, boolean failureIsNaN, StopSignal stop,
-            PrintStream err, AtomicInteger failures) {
-        this.failures = failures;
+    CommandObjective(List<String> words, List<String> names, ValueFormat format, Duration timeout,
+            FailurePolicy policy, StopSignal stop) {
         this.words = List.copyOf(words);
         this.names = List.copyOf(names);
+        this.format = format;
         this.timeout = timeout;
-        this.failureIsNaN = failureIsNaN;
+        this.policy = policy;
         this.stop = stop;
-        this.err = err;
         for (String word : words) {
             Matcher m = PLACEHOLDER.matcher(word);
             while (m.find()) {
@@ -112,7 +113,7 @@ final class CommandObjective implements DesignObjective {
 
     /** The text of a value that reads back as the same double: 17 significant digits. */
     static String text(double value) {
-        return String.format(Locale.ROOT, "%.16e", value);
+        return ValueFormat.SCIENTIFIC.text(value);
     }
 
     /** The program's arguments for a design: each placeholder replaced inside its own argument. */
@@ -120,14 +121,14 @@ final class CommandObjective implements DesignObjective {
         List<String> arguments = new ArrayList<>();
         for (String word : words) {
             if (word.equals("{x}")) {
-                for (double v : design) arguments.add(text(v));
+                for (double v : design) arguments.add(format.text(v));
                 continue;
             }
             Matcher m = PLACEHOLDER.matcher(word);
             StringBuilder b = new StringBuilder();
             while (m.find()) {
                 int i = index(m.group(1));
-                m.appendReplacement(b, Matcher.quoteReplacement(i == -1 ? all(design) : text(design[i])));
+                m.appendReplacement(b, Matcher.quoteReplacement(i == -1 ? all(design) : format.text(design[i])));
             }
             m.appendTail(b);
             arguments.add(b.toString());
@@ -141,8 +142,8 @@ final class CommandObjective implements DesignObjective {
         env.put("MIGA_N", Integer.toString(design.length));
         env.put("MIGA_X", all(design));
         for (int i = 0; i < design.length; i++) {
-            env.put("MIGA_X" + (i + 1), text(design[i]));
-            env.put("MIGA_" + environmentName(names.get(i)), text(design[i]));
+            env.put("MIGA_X" + (i + 1), format.text(design[i]));
+            env.put("MIGA_" + environmentName(names.get(i)), format.text(design[i]));
         }
         return env;
     }
@@ -163,66 +164,63 @@ final class CommandObjective implements DesignObjective {
         return i >= 0 ? i : -2;
     }
 
-    private static String all(double[] design) {
-        StringJoiner joiner = new StringJoiner(" ");
-        for (double v : design) joiner.add(text(v));
-        return joiner.toString();
+    private String all(double[] design) {
+        return line(design, format);
     }
 
+    /** A design's values in the format, apart by spaces: the line a program reads. */
+    static String line(double[] design, ValueFormat format) {
+        StringBuilder line = new StringBuilder(design.length * 24);
+        for (int i = 0; i < design.length; i++) {
+            if (i > 0) line.append(' ');
+            line.append(format.text(design[i]));
+        }
+        return line.toString();
+    }
+
+    /** One design on its own, as a worker of an MPI job evaluates it: the stop signal ends it. */
     @Override
     public double evaluate(double[] design) {
         if (stop.isStopped() || abandoned) return Double.NaN;
         try {
-            return run(design);
+            return evaluate(design, () -> stop.isStopped() || abandoned);
         } catch (Failure failure) {
-            if (!failureIsNaN) {
-                abandoned = true;
-                throw failure;
-            }
-            int n = failures.incrementAndGet();
-            if (n <= QUOTED_FAILURES) {
-                err.println("./run: recorded as NaN: " + failure.getMessage());
-                for (String line : failure.stderr) err.println("  | " + line);
-                if (n == QUOTED_FAILURES) err.println("./run: further failures are recorded as NaN without a message");
-            }
-            return Double.NaN;
+            if (!policy.recordsNaN()) abandoned = true;
+            return policy.recorded(failure, 1);
         }
     }
 
-    private double run(double[] design) {
+    @Override
+    public double evaluate(double[] design, BooleanSupplier ending) {
         Path input = null;
         Path output = null;
         Path errors = null;
         Process process = null;
         try {
-            input = scratch("ozv-miga-design");
-            output = scratch("ozv-miga-value");
-            errors = scratch("ozv-miga-stderr");
+            input = Programs.scratch("ozv-miga-design");
+            output = Programs.scratch("ozv-miga-value");
+            errors = Programs.scratch("ozv-miga-stderr");
             Files.writeString(input, all(design) + "\n", StandardCharsets.US_ASCII);
-            if (!startable(words.get(0)))
-                throw new Failure("cannot start " + words.get(0) + " for " + describe(design)
-                        + ": no such executable file", List.of());
-            List<String> argv = new ArrayList<>(arguments(design));
-            // In a session of its own the program and what it starts stay out of the terminal's
-            // Ctrl-C, so that they are still there to be ended, all of them, when the run stops.
-            if (SETSID != null) argv.add(0, SETSID);
-            ProcessBuilder builder = new ProcessBuilder(argv)
+            String why = Programs.whyNotStartable(words.get(0));
+            if (why != null) throw new Failure("cannot start " + words.get(0) + " for " + describe(design) + ": " + why,
+                    List.of());
+            ProcessBuilder builder = new ProcessBuilder(Programs.launched(arguments(design)))
                     .redirectInput(input.toFile()).redirectOutput(output.toFile()).redirectError(errors.toFile());
             builder.environment().putAll(environment(design));
             try {
-                process = start(builder);
+                process = Programs.start(builder);
             } catch (IOException e) {
                 throw new Failure("cannot start " + words.get(0) + " for " + describe(design) + ": "
                         + Main.describe(e), List.of());
             }
             long deadline = timeout == null ? Long.MAX_VALUE : System.nanoTime() + timeout.toNanos();
             while (!process.waitFor(POLL_MILLIS, TimeUnit.MILLISECONDS)) {
-                if (stop.isStopped() || abandoned) {
-                    killTree(process);
+                if (ending.getAsBoolean()) {
+                    Programs.killTree(process);
                     return Double.NaN;
                 }
                 if (System.nanoTime() - deadline > 0) {
-                    killTree(process);
+                    Programs.killTree(process);
                     throw new Failure(words.get(0) + " ran longer than the timeout of " + OptimizeCommand.seconds(timeout)
                             + " on " + describe(design) + " and was killed", tail(errors));
                 }
@@ -230,27 +228,22 @@ final class CommandObjective implements DesignObjective {
             int status = process.exitValue();
             // Ctrl-C on a terminal reaches the program too, and it may end before the command
             // has seen the signal: a program ended by SIGINT is no failure once the run stops.
-            if (status != 0 && (stop.isStopped() || status == 128 + SIGINT && stopsSoon())) return Double.NaN;
+            if (status != 0 && (ending.getAsBoolean() || status == 128 + SIGINT && stopsSoon())) return Double.NaN;
             if (status != 0) {
                 throw new Failure(words.get(0) + " exited with status " + status + " on " + describe(design), tail(errors));
             }
             return value(lines(output), design, errors);
         } catch (InterruptedException e) {
-            if (process != null) killTree(process);
+            if (process != null) Programs.killTree(process);
             Thread.currentThread().interrupt();
             return Double.NaN;
-        } catch (Ending e) {
+        } catch (Programs.Ending e) {
             return Double.NaN;
         } catch (IOException e) {
             throw new Failure("cannot run " + words.get(0) + " for " + describe(design) + ": " + Main.describe(e), List.of());
         } finally {
-            if (process != null) RUNNING.remove(process);
-            for (Path p : new Path[] {input, output, errors}) {
-                if (p != null) {
-                    p.toFile().delete();
-                    SCRATCH.remove(p);
-                }
-            }
+            if (process != null) Programs.ended(process);
+            for (Path p : new Path[] {input, output, errors}) Programs.remove(p);
         }
     }
 
@@ -276,108 +269,23 @@ final class CommandObjective implements DesignObjective {
             case "inf", "+inf", "infinity", "+infinity": return Double.POSITIVE_INFINITY;
             case "-inf", "-infinity": return Double.NEGATIVE_INFINITY;
             default:
-                if (!t.matches("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)(e[+-]?[0-9]+)?")) return null;
+                if (!NUMBER.matcher(t).matches()) return null;
                 return Double.parseDouble(t);
         }
     }
 
-    private String describe(double[] design) {
+    String describe(double[] design) {
         StringJoiner joiner = new StringJoiner(", ", "(", ")");
         for (int i = 0; i < design.length; i++) joiner.add(names.get(i) + "=" + Numbers.exact(design[i]));
         return "design " + joiner;
     }
 
-    private static List<String> tail(Path errors) throws IOException {
+    static List<String> tail(Path errors) throws IOException {
         List<String> lines = new ArrayList<>();
         for (String line : lines(errors)) {
             if (!line.isBlank()) lines.add(line.length() > 200 ? line.substring(0, 200) + "..." : line);
         }
         return lines.subList(Math.max(0, lines.size() - STDERR_LINES), lines.size());
-    }
-
-    /**
-     * The programs that run now, of every run. Out of the terminal's reach, they are ended by
-     * the command when it ends otherwise than by finishing: a second Ctrl-C, or SIGTERM.
-     */
-    private static final Set<Process> RUNNING = ConcurrentHashMap.newKeySet();
-
-    static {
-        Runtime.getRuntime().addShutdownHook(new Thread(CommandObjective::endAll, "ozv-miga-end-programs"));
-    }
-
-    /**
-     * The files of the evaluations under way. An evaluation removes its own when it ends, but
-     * one still running on a pool thread when the command exits never gets there, so the exit
-     * removes what is left.
-     */
-    private static final Set<Path> SCRATCH = ConcurrentHashMap.newKeySet();
-
-    /**
-     * Guards the two sets against the command's exit: once {@link #endAll()} has run, no
-     * evaluation still on a pool thread makes a file or starts a program that nobody would end.
-     */
-    private static final Object EXIT = new Object();
-    private static boolean exiting;  // guarded by EXIT
-
-    /** An evaluation that would begin while the command exits. */
-    private static final class Ending extends RuntimeException {
-        private static final long serialVersionUID = 1L;
-
-        Ending() {
-            super("the command is exiting", null, false, false);
-        }
-    }
-
-    private static Path scratch(String prefix) throws IOException {
-        synchronized (EXIT) {
-            if (exiting) throw new Ending();
-            Path file = Files.createTempFile(prefix, ".txt");
-            SCRATCH.add(file);
-            return file;
-        }
-    }
-
-    private static Process start(ProcessBuilder builder) throws IOException {
-        synchronized (EXIT) {
-            if (exiting) throw new Ending();
-            Process process = builder.start();
-            RUNNING.add(process);
-            return process;
-        }
-    }
-
-    /**
-     * Kills every program that runs now, with what it started, and removes their files. The
-     * command calls it only as it exits: no program starts after it.
-     */
-    static void endAll() {
-        synchronized (EXIT) {
-            exiting = true;
-        }
-        for (Process process : RUNNING) {
-            for (ProcessHandle child : process.descendants().toList()) child.destroyForcibly();
-            process.destroyForcibly();
-        }
-        for (Path file : SCRATCH) file.toFile().delete();
-    }
-
-    /** The program that starts another in a new session, or null where there is none. */
-    private static final String SETSID = executable("setsid");
-
-    /** A program's file as the system finds it: a path, or a name looked up in $PATH; null if none. */
-    static String executable(String program) {
-        if (program.contains("/")) return Files.isExecutable(Path.of(program)) ? program : null;
-        String path = System.getenv("PATH");
-        for (String dir : (path == null ? "/usr/bin:/bin" : path).split(":")) {
-            if (dir.isEmpty()) continue;
-            Path candidate = Path.of(dir, program);
-            if (Files.isExecutable(candidate) && !Files.isDirectory(candidate)) return candidate.toString();
-        }
-        return null;
-    }
-
-    private static boolean startable(String program) {
-        return SETSID == null || executable(program) != null;
     }
 
     /** Whether the stop signal stops within a moment, as it does after a Ctrl-C. */
@@ -387,20 +295,8 @@ final class CommandObjective implements DesignObjective {
     }
 
     /** The lines of a program's output, whatever bytes it wrote. */
-    private static List<String> lines(Path file) throws IOException {
+    static List<String> lines(Path file) throws IOException {
         String text = new String(Files.readAllBytes(file), StandardCharsets.UTF_8);
         return text.isEmpty() ? List.of() : List.of(text.split("\\R"));
-    }
-
-    /** Kills the program and every process it started that is still running. */
-    static void killTree(Process process) {
-        List<ProcessHandle> descendants = process.descendants().toList();
-        process.destroyForcibly();
-        for (ProcessHandle child : descendants) child.destroyForcibly();
-        try {
-            process.waitFor(1, TimeUnit.SECONDS);
-        } catch (InterruptedException e) {
-            Thread.currentThread().interrupt();
-        }
     }
 }

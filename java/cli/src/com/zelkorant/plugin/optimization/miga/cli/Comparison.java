@@ -7,7 +7,10 @@ import java.util.Set;
 import picocli.CommandLine;
 import picocli.CommandLine.ParameterException;
 
-/** The argument of --compare: one setting and the values to try, e.g. population=20,50,100. */
+/**
+ * The argument of --compare: one setting and the values to try, e.g. population=20,50,100, or
+ * for the stages, whose values hold commas, stages=100;70,15,15.
+ */
 record Comparison(String setting, List<String> values) {
 
     static Comparison parse(String text, CommandLine line) {
@@ -16,7 +19,9 @@ record Comparison(String setting, List<String> values) {
         if (setting.startsWith("--")) setting = setting.substring(2);
         List<String> values = new ArrayList<>();
         if (equals >= 0) {
-            for (String value : text.substring(equals + 1).split(",", -1)) values.add(value.trim());
+            // A schedule of stages holds commas itself: its values are split by semicolons.
+            String separator = setting.equals("stages") ? ";" : ",";
+            for (String value : text.substring(equals + 1).split(separator, -1)) values.add(value.trim());
         }
         if (equals < 0 || setting.isEmpty() || values.stream().anyMatch(String::isEmpty)) {
             throw invalid(line, text, "is not SETTING=VALUE,VALUE,... such as population=20,50,100");

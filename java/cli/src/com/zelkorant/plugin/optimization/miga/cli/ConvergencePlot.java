@@ -2,6 +2,7 @@ package com.zelkorant.plugin.optimization.miga.cli;
 
 import com.zelkorant.plugin.optimization.miga.Generation;
 import com.zelkorant.plugin.optimization.miga.Result;
+import com.zelkorant.plugin.optimization.miga.Stage;
 import java.awt.BasicStroke;
 import java.awt.Color;
 import java.awt.Font;
@@ -74,6 +75,7 @@ final class ConvergencePlot {
         JFreeChart chart = chartOf(experiment);
         XYPlot plot = chart.getXYPlot();
         if (c.xAxis == OptimizeCommand.XAxis.EVALUATIONS) plot.getDomainAxis().setLabel("evaluations");
+        markStages(plot, experiment);
         if (c.target != null && (c.target > 0 || plot.getRangeAxis() instanceof NumberAxis)) {
             ValueMarker target = new ValueMarker(c.target, new Color(0xc0, 0x39, 0x2b), new BasicStroke(1.5f,
                     BasicStroke.CAP_BUTT, BasicStroke.JOIN_MITER, 10f, new float[] {6f, 4f}, 0f));
@@ -91,6 +93,30 @@ final class ConvergencePlot {
             }
         }
         return chart;
+    }
+
+    /**
+     * A thin line where each later stage of the runs begins, at the end of the stage before it,
+     * labelled with the stage: once for every place where a stage begins in some run.
+     */
+    private static void markStages(XYPlot plot, Experiment experiment) {
+        java.util.Map<Double, Integer> starts = new java.util.TreeMap<>();
+        for (Experiment.Group group : experiment.groups) {
+            for (Experiment.Trial trial : group.trials()) {
+                for (Stage stage : trial.result().stages()) {
+                    if (stage.number() > 1)
+                        starts.putIfAbsent(x(group.variant().settings(), stage.firstGeneration() - 1), stage.number());
+                }
+            }
+        }
+        for (java.util.Map.Entry<Double, Integer> start : starts.entrySet()) {
+            ValueMarker marker = new ValueMarker(start.getKey(), new Color(0x5d, 0x5d, 0x5d), new BasicStroke(1.0f,
+                    BasicStroke.CAP_BUTT, BasicStroke.JOIN_MITER, 10f, new float[] {3f, 3f}, 0f));
+            marker.setLabel("stage " + start.getValue());
+            marker.setLabelAnchor(RectangleAnchor.TOP_RIGHT);
+            marker.setLabelTextAnchor(TextAnchor.TOP_LEFT);
+            plot.addDomainMarker(marker);
+        }
     }
 
     /** The x of a generation: its number, or the evaluations up to its end with --x-axis evaluations. */

@@ -10,7 +10,7 @@ import java.util.List;
 
 /**
  * The per-generation history as CSV in the kit's columns ({@link Generation#csvHeader}:
- * generation, evaluations, elapsed seconds, batch best, best so far and each island's best),
+ * generation, evaluations, elapsed seconds, batch best, best so far, stage and each island's best),
  * the same as {@code Result.historyCsv()}, and for a program's runs the best design so far by
  * variable. With several runs each row starts with its seed, and with --compare with the
  * compared setting's value.

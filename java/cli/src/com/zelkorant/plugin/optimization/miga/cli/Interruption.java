@@ -8,7 +8,8 @@ import java.util.concurrent.atomic.AtomicBoolean;
 /**
  * Ctrl-C for the command: the first SIGINT stops the run's {@link StopSignal}, so the command
  * reports what ran, writes its files and exits with {@link OptimizeCommand#CANCELLED_STATUS};
- * a second one ends the JVM at once with that status.
+ * a second one ends the JVM at once with that status. SIGTERM does the same, and the command
+ * then exits with {@link #TERMINATED_STATUS}.
  *
  * <p>The handler takes the place of the JVM's own, which would start the JVM's shutdown: a
  * command that finishes during shutdown cannot call {@code System.exit} without blocking, and
@@ -18,11 +19,31 @@ import java.util.concurrent.atomic.AtomicBoolean;
 final class Interruption {
     private Interruption() {}
 
+    /** The exit status of a command that SIGTERM cancelled: 128 plus the number of SIGTERM. */
+    static final int TERMINATED_STATUS = 143;
+
+    private static volatile boolean terminated;
+
+    /** Whether SIGTERM was the signal that stopped the command. */
+    static boolean terminated() {
+        return terminated;
+    }
+
+    /** The exit status for a command that ended with {@code status}: 143 in place of 130 after SIGTERM. */
+    static int status(int status) {
+        return status == OptimizeCommand.CANCELLED_STATUS && terminated ? TERMINATED_STATUS : status;
+    }
+
     /**
      * Installs the handler, unless this JVM cannot handle SIGINT: for instance when it was
      * started with SIGINT ignored, so that Ctrl-C does not reach it anyway.
      */
     static void install(StopSignal stop) {
+        install(stop, "INT");
+        install(stop, "TERM");
+    }
+
+    private static void install(StopSignal stop, String name) {
         try {
             Class<?> signalClass = Class.forName("sun.misc.Signal");
             Class<?> handlerClass = Class.forName("sun.misc.SignalHandler");
@@ -30,24 +51,27 @@ final class Interruption {
             Object handler = Proxy.newProxyInstance(handlerClass.getClassLoader(), new Class<?>[] {handlerClass},
                     (proxy, method, arguments) -> switch (method.getName()) {
                         case "handle" -> {
+                            boolean term = name.equals("TERM");
                             if (stopped.getAndSet(true)) {
-                                CommandObjective.endAll();
-                                Runtime.getRuntime().halt(OptimizeCommand.CANCELLED_STATUS);
+                                Programs.endAll();
+                                Runtime.getRuntime().halt(term ? TERMINATED_STATUS : OptimizeCommand.CANCELLED_STATUS);
                             }
+                            if (term && !stop.isStopped()) terminated = true;
                             stop.stop();
-                            System.err.println((System.console() != null ? "\n" : "") + "stopping after the "
-                                    + "generation under way... (Ctrl-C again quits at once)");
+                            System.err.println(term ? "SIGTERM: stopping the run under way... (SIGTERM again quits at once)"
+                                    : (System.console() != null ? "\n" : "") + "stopping after the generation under "
+                                            + "way... (Ctrl-C again quits at once)");
                             yield null;
                         }
                         case "equals" -> proxy == arguments[0];
                         case "hashCode" -> System.identityHashCode(proxy);
                         default -> "Ctrl-C handler";
                     });
-            Object interrupt = signalClass.getConstructor(String.class).newInstance("INT");
+            Object interrupt = signalClass.getConstructor(String.class).newInstance(name);
             Method handle = signalClass.getMethod("handle", signalClass, handlerClass);
             handle.invoke(null, interrupt, handler);
         } catch (ReflectiveOperationException | RuntimeException | LinkageError e) {
-            // Ctrl-C keeps the JVM's own action: it ends the command at once.
+            // The signal keeps the JVM's own action: it ends the command at once.
         }
     }
 }

@@ -58,7 +58,8 @@ final class JournalOptions {
             if (settings.commandWords() != null) {
                 if (programFiles == null) programFiles = ProgramFiles.fingerprint(settings.commandWords());
                 objective = "command " + settings.commandWords() + " variables " + settings.variableNames()
-                        + " on failure " + settings.onFailure + (programFiles.isEmpty() ? "" : " files " + programFiles);
+                        + " on failure " + settings.onFailure + settings.programOptions.keyText()
+                        + (programFiles.isEmpty() ? "" : " files " + programFiles);
             }
             if (label != null) objective += " label " + label.length() + ":" + label;
             builder.journal(journal.toPath(), "./run " + objective);

@@ -1,6 +1,7 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
 import com.zelkorant.plugin.optimization.miga.Result;
+import com.zelkorant.plugin.optimization.miga.Stage;
 import java.io.IOException;
 import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
@@ -57,6 +58,7 @@ final class JsonReport {
                 .put("islands", Integer.toString(c.islands))
                 .put("population", Integer.toString(c.population))
                 .put("generations", Integer.toString(c.generations))
+                .put("stageGenerations", c.stagePlan().toString())
                 .put("crossover", num(c.crossover))
                 .put("mutation", num(c.mutationRate()))
                 .put("migrationRate", num(c.migrationRate))
@@ -130,11 +132,26 @@ final class JsonReport {
                 .put("bestDesignByName", byName(r.bestDesign(), settings.variableNames()))
                 .put("generations", Integer.toString(r.generations()))
                 .put("evaluations", Long.toString(r.evaluations()))
-                .put("objectiveCalls", Long.toString(t.objectiveCalls()))
+                // with --cache alone, so that a replayed run's file is the first run's
+                .putIf(settings.journalOptions.cache, "objectiveCalls", Long.toString(t.objectiveCalls()))
                 .put("evaluationsToTarget", toTarget < 0 ? "null" : Long.toString(toTarget))
                 .put("elapsedSeconds", num(r.elapsed().toNanos() / 1e9))
                 .put("stopReason", str(r.stopReason().name().toLowerCase(java.util.Locale.ROOT)))
+                .put("bestStage", Integer.toString(r.bestStage()))
+                .put("stages", stages(r))
                 .toString();
+    }
+
+    /** Each stage the run began: its generations and the intervals it searched. */
+    private static String stages(Result r) {
+        StringJoiner joiner = new StringJoiner(", ", "[", "]");
+        for (Stage stage : r.stages()) {
+            joiner.add(new Obj().put("stage", Integer.toString(stage.number()))
+                    .put("firstGeneration", Integer.toString(stage.firstGeneration()))
+                    .put("generations", Integer.toString(stage.generations()))
+                    .put("lower", array(stage.lowerBounds())).put("upper", array(stage.upperBounds())).toString());
+        }
+        return joiner.toString();
     }
 
     private static String summary(Experiment.Group group) {
@@ -148,7 +165,7 @@ final class JsonReport {
                 .put("max", num(s.max()))
                 .put("reachedTarget", reached < 0 ? "null" : Integer.toString(reached))
                 .put("medianEvaluationsToTarget", num(group.medianEvaluationsToTarget()))
-                .put("objectiveCalls", Long.toString(group.trials().stream()
+                .putIf(group.variant().settings().journalOptions.cache, "objectiveCalls", Long.toString(group.trials().stream()
                         .mapToLong(Experiment.Trial::objectiveCalls).sum()))
                 .toString();
     }
@@ -189,6 +206,10 @@ final class JsonReport {
         Obj put(String name, String json) {
             fields.add(str(name) + ": " + json);
             return this;
+        }
+
+        Obj putIf(boolean wanted, String name, String json) {
+            return wanted ? put(name, json) : this;
         }
 
         @Override

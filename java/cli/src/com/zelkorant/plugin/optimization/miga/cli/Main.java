@@ -8,15 +8,19 @@ import picocli.CommandLine.ParameterException;
 
 /**
  * The entry point of ./run: exit status 0 on success, 2 for a bad option or value, 1 for a
- * failed run, 130 for a run that Ctrl-C cancelled.
+ * failed run, 130 for a run that Ctrl-C cancelled, 143 for one that SIGTERM cancelled.
  */
 public final class Main {
     private Main() {}
 
     public static void main(String[] args) {
+        // vfork starts a program in about half the time of the default (posix_spawn of a helper
+        // that then executes the program): what per-design and batch mode pay per program.
+        if (System.getProperty("jdk.lang.Process.launchMechanism") == null)
+            System.setProperty("jdk.lang.Process.launchMechanism", "VFORK");
         StopSignal stop = new StopSignal();
         Interruption.install(stop);
-        System.exit(execute(System.out, System.err, stop, args));
+        System.exit(Interruption.status(execute(System.out, System.err, stop, args)));
     }
 
     /** Runs the command line with the given streams and returns its exit status. */

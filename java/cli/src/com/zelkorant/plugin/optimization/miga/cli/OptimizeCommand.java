@@ -8,6 +8,7 @@ import com.zelkorant.plugin.optimization.miga.Optimizer;
 import com.zelkorant.plugin.optimization.miga.Problem;
 import com.zelkorant.plugin.optimization.miga.StopSignal;
 import com.zelkorant.plugin.optimization.miga.Variable;
+import com.zelkorant.plugin.optimization.miga.ZoomSchedule;
 import java.io.File;
 import java.io.IOException;
 import java.io.PrintStream;
@@ -18,8 +19,6 @@ import java.util.List;
 import java.util.Locale;
 import java.util.Set;
 import java.util.concurrent.Callable;
-import java.util.concurrent.ExecutorService;
-import java.util.concurrent.Executors;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.function.Supplier;
 import picocli.CommandLine;
@@ -50,7 +49,7 @@ import picocli.CommandLine.Spec;
                     + "Ctrl-C quits at once.",
             "",
             "Exit status: 0 on success, 2 for a bad option or value, 1 when the run fails, 130 when Ctrl-C "
-                    + "cancelled it."})
+                    + "cancelled it, 143 when SIGTERM did."})
 public final class OptimizeCommand implements Callable<Integer> {
 
     /** The exit status of a command that Ctrl-C cancelled: 128 plus the number of SIGINT. */
@@ -82,7 +81,7 @@ public final class OptimizeCommand implements Callable<Integer> {
     /** The options that --compare may vary: the settings of a single run. */
     static final Set<String> COMPARABLE = Set.of("function", "dimensions", "bits", "lower", "upper", "islands",
             "population", "generations", "crossover", "mutation", "migration-rate", "migration-interval", "elite",
-            "tournament", "threads", "time-limit", "target", "stall", "stall-tolerance", "max-evaluations");
+            "tournament", "threads", "time-limit", "target", "stall", "stall-tolerance", "max-evaluations", "stages");
 
     @Spec
     CommandSpec commandSpec;
@@ -144,6 +143,14 @@ public final class OptimizeCommand implements Callable<Integer> {
     @Option(names = "--generations", paramLabel = "N", defaultValue = "200",
             description = "Generations, unless a stop rule ends the run first (default: ${DEFAULT-VALUE}).")
     int generations;
+
+    @Option(names = "--stages", paramLabel = "P1,P2,...", converter = StagesOption.class, defaultValue = "auto",
+            description = "Each stage's share of the generations, in percent: the first stage searches the whole "
+                    + "domain, each later one the intervals narrowed around the best design so far; 100 is one "
+                    + "stage, and auto the kit's strategy: 72,28 with the first stage going on while the best value "
+                    + "is still falling fast, and one stage for fewer than " + Optimizer.STAGED_MINIMUM_GENERATIONS
+                    + " generations (default: ${DEFAULT-VALUE}).")
+    ZoomSchedule stages;
 
     @Option(names = "--crossover", paramLabel = "RATE", defaultValue = "1.0",
             description = "Chance that a pair of parents is crossed, 0 to 1 (default: ${DEFAULT-VALUE}).")
@@ -261,6 +268,9 @@ public final class OptimizeCommand implements Callable<Integer> {
     @Mixin
     JournalOptions journalOptions = new JournalOptions();
 
+    @Mixin
+    ProgramOptions programOptions = new ProgramOptions();
+
     @Option(names = {"-h", "--help"}, usageHelp = true, description = "Show this help and exit.")
     boolean help;
 
@@ -294,8 +304,12 @@ public final class OptimizeCommand implements Callable<Integer> {
         validate();
         Comparison comparison = compare == null ? null : Comparison.parse(compare, commandSpec.commandLine());
         List<Experiment.Variant> variants = variants(comparison);
-        if (mpi) return MpiRun.call(this, comparison, variants);
-        return run(comparison, variants);
+        try {
+            if (mpi) return MpiRun.call(this, comparison, variants);
+            return run(comparison, variants);
+        } finally {
+            for (Experiment.Variant variant : variants) variant.settings().programOptions.close();
+        }
     }
 
     /** Performs the runs of every variant on this process (rank 0 with --mpi), and reports them. */
@@ -456,7 +470,8 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     /** The program and the variables of --command, checked; the test function needs neither. */
     private void validateObjective() {
-        if (command == null) {
+        String program = programOptions.program(command);
+        if (program == null) {
             for (String option : List.of("--variables", "--eval-timeout", "--on-failure")) {
                 if (given(option)) throw invalid(option, originalValue(option), "needs --command");
             }
@@ -464,9 +479,9 @@ public final class OptimizeCommand implements Callable<Integer> {
         }
         if (given("--function")) throw invalid("--function", function.label(), "cannot be used with --command");
         try {
-            commandWords = CommandWords.split(command);
+            commandWords = CommandWords.split(program);
         } catch (IllegalArgumentException e) {
-            throw invalid("--command", command, e.getMessage());
+            throw invalid(programOptions.programOption(), program, e.getMessage());
         }
         if (variablesFile != null) {
             try {
@@ -479,18 +494,21 @@ public final class OptimizeCommand implements Callable<Integer> {
             dimensions = variables.size();
         } else {
             if (lower == null || upper == null)
-                throw invalid("--command", command, "needs --variables, or --lower and --upper for every variable");
+                throw invalid(programOptions.programOption(), program,
+                        "needs --variables, or --lower and --upper for every variable");
             variables = null;
         }
         try {
             objective(new StopSignal());
         } catch (IllegalArgumentException e) {
-            throw invalid("--command", command, e.getMessage());
+            throw invalid(programOptions.programOption(), program, e.getMessage());
         }
+        programOptions.check(commandWords, program);
     }
 
     /** Whether the option was given on the command line. */
     private boolean given(String option) {
+        if (commandSpec == null) return false;
         CommandLine.ParseResult result = commandSpec.commandLine().getParseResult();
         return result != null && result.hasMatchedOption(option);
     }
@@ -520,7 +538,7 @@ public final class OptimizeCommand implements Callable<Integer> {
     /** What the output calls the objective: the test function's name, or the program's. */
     String objectiveLabel() {
         if (commandWords == null) return function.label();
-        return new File(commandWords.get(0)).getName();
+        return ProgramLabel.of(commandWords);
     }
 
     /** The problem of a run: the declared variables, or dimensions equal ones. */
@@ -541,8 +559,15 @@ public final class OptimizeCommand implements Callable<Integer> {
             TestFunction f = function;
             return f::value;
         }
-        return new CommandObjective(commandWords, variableNames(), evalTimeout, onFailure == FailureMode.NAN,
-                stopSignal, err, recordedFailures);
+        return programOptions.worker(this, stopSignal);
+    }
+
+    private FailurePolicy failurePolicy;
+
+    /** What a failed evaluation of the program does, for every run of these settings. */
+    synchronized FailurePolicy failurePolicy() {
+        if (failurePolicy == null) failurePolicy = new FailurePolicy(onFailure == FailureMode.NAN, err, recordedFailures);
+        return failurePolicy;
     }
 
     /** A duration in seconds for messages, e.g. 2.5s. */
@@ -558,6 +583,11 @@ public final class OptimizeCommand implements Callable<Integer> {
         return upper != null ? upper : function.upper();
     }
 
+    /** The generations of each stage of a run: the schedule of --stages, or the kit's default. */
+    List<Integer> stagePlan() {
+        return Optimizer.stagePlan(stages, generations);
+    }
+
     /** The mutation rate a run uses: the option's, or the kit's default for the problem. */
     double mutationRate() {
         return mutation != null ? mutation : Optimizer.defaultMutationRate(problem());
@@ -570,6 +600,7 @@ public final class OptimizeCommand implements Callable<Integer> {
      */
     Optimizer optimizer(long runSeed, GenerationListener listener, StopSignal stopSignal, ObjectiveCalls calls) {
         Optimizer.Builder builder = (distributed != null ? Optimizer.minimizingBatch(problem(), calls.countingBatches(distributed.get()))
+                : commandWords != null ? Optimizer.minimizingBatch(problem(), calls.countingBatches(programOptions.local(this)))
                 : Optimizer.minimizing(problem(), calls.countingDesigns(objective(stopSignal))).parallelism(threads))
                 .islands(islands)
                 .populationSize(population)
@@ -582,9 +613,7 @@ public final class OptimizeCommand implements Callable<Integer> {
                 .relativeTournamentSize(tournament)
                 .seed(runSeed)
                 .stopSignal(stopSignal);
-        // A program's evaluation runs on a thread of the pool, never on the run's own, so that a
-        // generation cut short by Ctrl-C is dropped whole.
-        if (commandWords != null && distributed == null) builder.executor(PROGRAMS);
+        if (stages != null) builder.zooming(stages);
         if (listener != null) builder.listener(listener);
         if (distributedProgress != null) builder.listener(distributedProgress);
         if (timeLimit != null) builder.limit(Limits.byTime(timeLimit));
@@ -596,13 +625,6 @@ public final class OptimizeCommand implements Callable<Integer> {
         journalOptions.announce(optimizer, quiet);
         return optimizer;
     }
-
-    /** The threads that wait for the programs of --command; idle ones end after a while. */
-    private static final ExecutorService PROGRAMS = Executors.newCachedThreadPool(runnable -> {
-        Thread thread = new Thread(runnable, "ozv-miga-program");
-        thread.setDaemon(true);
-        return thread;
-    });
 
     private static String megabytes(long bytes) {
         return bytes >= 10L << 30 ? (bytes >> 30) + " GB" : (bytes >> 20) + " MB";

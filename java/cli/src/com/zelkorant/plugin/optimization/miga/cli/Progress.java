@@ -37,6 +37,8 @@ final class Progress implements GenerationListener {
     private final int generations;
     private final Duration timeLimit;
     private final int every;
+    /** Stages of the run; the lines say the stage only of a run in several. */
+    private final int stages;
     private final boolean periodicLines;
     /** Columns of the terminal that the bar is drawn on. */
     private final int width;
@@ -52,6 +54,7 @@ final class Progress implements GenerationListener {
         this.generations = settings.generations;
         this.timeLimit = settings.timeLimit;
         this.every = settings.progressEvery;
+        this.stages = settings.stagePlan().size();
         this.periodicLines = periodicLines;
     }
 
@@ -86,8 +89,9 @@ final class Progress implements GenerationListener {
     }
 
     String line(Generation g) {
-        return String.format(Locale.ROOT, "generation %5d  evaluations %9d  batch best %-12s  best so far %-12s  %s",
-                g.number(), g.evaluations(), Numbers.compact(g.batchBest()), Numbers.compact(g.bestSoFar()), rate(g));
+        return String.format(Locale.ROOT, "generation %5d  %sevaluations %9d  batch best %-12s  best so far %-12s  %s",
+                g.number(), stages > 1 ? "stage " + g.stage() + "/" + stages + "  " : "", g.evaluations(),
+                Numbers.compact(g.batchBest()), Numbers.compact(g.bestSoFar()), rate(g));
     }
 
     /**
@@ -101,6 +105,7 @@ final class Progress implements GenerationListener {
             int graph = level == 0 ? BAR_WIDTH : level < 4 ? 10 : 0;
             StringBuilder b = new StringBuilder(label).append(label.isEmpty() ? "" : ": ");
             b.append("generation ").append(g.number()).append('/').append(generations);
+            if (stages > 1 && level < 5) b.append(" stage ").append(g.stage()).append('/').append(stages);
             if (graph > 0) {
                 int filled = (int) Math.min(graph, (long) graph * g.number() / generations);
                 b.append(" [").append("=".repeat(filled))

@@ -74,8 +74,8 @@ final class Report {
     }
 
     private void single(Result result, Experiment experiment) {
-        out.printf(Locale.ROOT, "%s: %s, %s, %.3f s%n", stopText(result.stopReason()),
-                count(result.generations(), "generation"), count(result.evaluations(), "evaluation"),
+        out.printf(Locale.ROOT, "%s: %s%s, %s, %.3f s%n", stopText(result.stopReason()),
+                count(result.generations(), "generation"), stagesText(result), count(result.evaluations(), "evaluation"),
                 result.elapsed().toNanos() / 1e9);
         callsLine(experiment);
         out.println("best design: " + design(result.bestDesign(), command));
@@ -164,6 +164,13 @@ final class Report {
         out.printf(Locale.ROOT, "%s %s; known optimum of %s: %s at %s, %s above it%n", what, Numbers.compact(value),
                 function.label(), Numbers.compact(function.optimumValue()), function.optimumText(),
                 Numbers.compact(value - function.optimumValue()));
+    }
+
+    /** Of a run in several stages: how many, and the one whose generation found the best. */
+    static String stagesText(Result result) {
+        int planned = result.stages().size();
+        if (planned <= 1 && result.bestStage() <= 1) return "";
+        return " in " + count(planned, "stage") + (result.bestStage() > 0 ? " (best found in stage " + result.bestStage() + ")" : "");
     }
 
     /** A count and its noun, e.g. "1 generation" or "200 generations". */

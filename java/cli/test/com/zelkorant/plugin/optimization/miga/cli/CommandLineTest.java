@@ -40,6 +40,14 @@ class CommandLineTest {
                 bad(List.of("--compare", "islands=2", "--compare", "population=5"), "--compare", "population=5"),
                 bad(List.of("--plot-size", "100x80"), "--plot-size", "100x80"),
                 bad(List.of("--threads", "100000"), "--threads", "100000"),
+                // stage shares in percent: positive numbers that sum to 100
+                bad(List.of("--stages", "70,20"), "--stages", "70,20"),
+                bad(List.of("--stages", "100,0"), "--stages", "100,0"),
+                bad(List.of("--stages", "120,-20"), "--stages", "120,-20"),
+                bad(List.of("--stages", "70,,30"), "--stages", "70,,30"),
+                bad(List.of("--stages", "seventy"), "--stages", "seventy"),
+                bad(List.of("--stages", "NaN"), "--stages", "NaN"),
+                bad(List.of("--compare", "stages=100;70,15"), "--compare", "stages=100;70,15"),
                 bad(List.of("--dimensions", "4000000"), "--dimensions", "4000000"),
                 // output files that cannot be written, before any evaluation
                 bad(List.of("--csv", "/nonexistent/dir/h.csv"), "--csv", "/nonexistent/dir/h.csv"),
@@ -161,7 +169,7 @@ class CommandLineTest {
                 outcome.outLines().get(0));
         List<String> rows = java.nio.file.Files.readAllLines(csv);
         assertEquals(2, rows.size());
-        assertEquals(15, rows.get(0).split(",").length, "ten island columns");
+        assertEquals(16, rows.get(0).split(",").length, "the stage and ten island columns");
         assertTrue(rows.get(1).startsWith("1,500,"), rows.get(1));
         String design = outcome.outLines().get(2);
         assertEquals(10, design.split(",").length, "ten variables: " + design);

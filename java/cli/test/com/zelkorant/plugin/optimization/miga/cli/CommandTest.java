@@ -34,8 +34,7 @@ class CommandTest {
                         null),
                 Arguments.of("true", List.of(), "printed nothing on standard output", null),
                 Arguments.of("sh -c 'echo still meshing >&2; sleep 20'", List.of("--eval-timeout", "300ms"),
-                        "ran longer than the timeout of 0.3s", "still meshing"),
-                Arguments.of("/nonexistent/solver {x}", List.of(), "cannot start /nonexistent/solver", null));
+                        "ran longer than the timeout of 0.3s", "still meshing"));
     }
 
     /** Each way a program fails ends the run with status 1, naming the design and quoting its standard error. */

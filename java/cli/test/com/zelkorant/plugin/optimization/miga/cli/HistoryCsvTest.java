@@ -27,14 +27,15 @@ class HistoryCsvTest {
     @Test
     void oneRowPerGenerationWithTheIslandColumnsAndABestSoFarThatNeverWorsens(@TempDir Path dir) throws Exception {
         List<String> rows = history(dir.resolve("h.csv"));
-        assertEquals("generation,evaluations,elapsed_seconds,batch_best,best_so_far,island_1,island_2,island_3,island_4",
-                rows.get(0));
+        assertEquals("generation,evaluations,elapsed_seconds,batch_best,best_so_far,stage,island_1,island_2,island_3,"
+                + "island_4", rows.get(0));
         assertEquals(26, rows.size());
         double bestSoFar = Double.POSITIVE_INFINITY;
         double previousElapsed = 0;
         for (int g = 1; g <= 25; g++) {
             String[] cells = rows.get(g).split(",", -1);
-            assertEquals(9, cells.length, rows.get(g));
+            assertEquals(10, cells.length, rows.get(g));
+            assertEquals("1", cells[5], "a run of 25 generations is one stage");
             assertEquals(g, Integer.parseInt(cells[0]));
             assertEquals(40L * g, Long.parseLong(cells[1]));
             double elapsed = Double.parseDouble(cells[2]);
@@ -42,7 +43,7 @@ class HistoryCsvTest {
             previousElapsed = elapsed;
             double batchBest = Double.parseDouble(cells[3]);
             double islandMin = Double.POSITIVE_INFINITY;
-            for (int i = 5; i < 9; i++) islandMin = Math.min(islandMin, Double.parseDouble(cells[i]));
+            for (int i = 6; i < 10; i++) islandMin = Math.min(islandMin, Double.parseDouble(cells[i]));
             assertEquals(islandMin, batchBest, "the batch best is the best island's best");
             double now = Double.parseDouble(cells[4]);
             assertTrue(now <= bestSoFar, "best so far got worse in generation " + g);
@@ -63,8 +64,8 @@ class HistoryCsvTest {
     @Test
     void severalRunsGoSeedBySeedUnderTheComparedValue(@TempDir Path dir) throws Exception {
         List<String> rows = history(dir.resolve("h.csv"), "--runs", "2", "--compare", "islands=2,3");
-        assertEquals("islands,seed,generation,evaluations,elapsed_seconds,batch_best,best_so_far,island_1,island_2,island_3",
-                rows.get(0));
+        assertEquals("islands,seed,generation,evaluations,elapsed_seconds,batch_best,best_so_far,stage,island_1,island_2,"
+                + "island_3", rows.get(0));
         assertEquals(1 + 4 * 25, rows.size());
         assertTrue(rows.get(1).startsWith("2,1,1,20,"), rows.get(1));
         assertTrue(rows.get(1).endsWith(","), "no third island in a run of two: " + rows.get(1));

@@ -57,7 +57,8 @@ class ProgressTest {
             String bar = new Progress(Progress.Mode.BAR, System.out, label, settings, false, width).bar(g);
             assertTrue(bar.length() < width, width + ": " + bar);
             if (width > 80) assertTrue(bar.contains("generation 1234/2000") && bar.contains("best 1.23457e-07"), bar);
-            if (width >= 160) assertTrue(bar.contains("evaluations 61700000") && bar.contains("evaluations/s"), bar);
+            if (width >= 160) assertTrue(bar.contains("evaluations 61700000") && bar.contains("evaluations/s")
+                    && bar.contains(" stage 1/2 "), bar);
         }
     }
 

@@ -269,6 +269,42 @@ public final class Journal implements RunRecord {
     }
 
     @Override
+    public void stageBegins(int stage, int firstGeneration, int generations) {
+        boolean done = false;
+        try {
+            begin();
+            insertStage(stage, firstGeneration, generations);
+            end();
+            done = true;
+        } catch (SQLException e) {
+            throw new OptimizationException("journal " + file + ": stage " + stage + " could not be recorded: "
+                    + e.getMessage(), e);
+        } finally {
+            if (!done) abandon();
+        }
+    }
+
+    /** Adds the row of stage {@code stage}, and the generations of the stage before, to the open transaction. */
+    void insertStage(int stage, int firstGeneration, int generations) throws SQLException {
+        // A file made before the table gets it with its first stage.
+        JournalFile.execute(connection, JournalFile.STAGES_TABLE);
+        try (PreparedStatement previous = connection.prepareStatement(
+                "UPDATE stages SET generations = ? - first_generation WHERE run = ? AND stage = ?");
+                PreparedStatement insert = connection.prepareStatement("INSERT OR REPLACE INTO stages"
+                        + " (run, stage, first_generation, generations) VALUES (?, ?, ?, ?)")) {
+            previous.setInt(1, firstGeneration);
+            previous.setLong(2, run);
+            previous.setInt(3, stage - 1);
+            previous.executeUpdate();
+            insert.setLong(1, run);
+            insert.setInt(2, stage);
+            insert.setInt(3, firstGeneration);
+            insert.setInt(4, generations);
+            insert.executeUpdate();
+        }
+    }
+
+    @Override
     public void close() {
         if (closed) return;
         closed = true;

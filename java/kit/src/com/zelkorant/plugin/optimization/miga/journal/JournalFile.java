@@ -19,6 +19,7 @@ import java.util.Properties;
  * generations        (run, number, designs, checksum, committed)   one row per committed generation
  * generation_designs (run, number, variables, value_bits)          the same generation's designs
  * designs            VIEW (run, generation, design, variables, value_bits, value)   one row per design
+ * stages             (run, stage, first_generation, generations)   one row per stage of a run
  * </pre>
  *
  * {@code generation_designs.variables} holds the generation's designs one after the other, each
@@ -28,7 +29,12 @@ import java.util.Properties;
  * table of that name: a design's {@code variables}, the integer {@code value_bits} and
  * {@code value}, the same as a REAL for queries (NULL for NaN). {@code checksum} is the CRC-32
  * of a generation's designs and value bits, design by design. A version 1 file is rewritten to
- * version 2 by {@link SchemaMigration} when a run opens it for writing.
+ * version 2 by {@link SchemaMigration} when a run opens it for writing. {@code stages} says which
+ * generations each stage of a run holds: a stage's row is written with the first generation
+ * committed after the stage began (or as the run ends), with the generations planned for it,
+ * and when the next stage's row is written its generations become the ones it ran (a
+ * single-stage run has one stage). A file made before the table gets it when a run in it next
+ * writes a stage's row; runs that have not run since have no rows there, and ran in one stage.
  */
 final class JournalFile {
     /** "OZVJ": marks the SQLite file as a run journal. */
@@ -48,6 +54,11 @@ final class JournalFile {
     private static final int BUSY_TIMEOUT_MS = 60_000;
     private static final int SQLITE_NOTADB = 26;
 
+    /** The stage table; a file made before it gets it when a run next writes a stage's row. */
+    static final String STAGES_TABLE = "CREATE TABLE IF NOT EXISTS stages (run INTEGER NOT NULL REFERENCES runs (id),"
+            + " stage INTEGER NOT NULL, first_generation INTEGER NOT NULL, generations INTEGER NOT NULL,"
+            + " PRIMARY KEY (run, stage)) WITHOUT ROWID";
+
     /** The table of each generation's designs and values, one row per generation. */
     static final String GENERATION_DESIGNS = "CREATE TABLE generation_designs (run INTEGER NOT NULL, number INTEGER NOT NULL,"
             + " variables BLOB NOT NULL, value_bits TEXT NOT NULL, PRIMARY KEY (run, number),"
@@ -62,6 +73,7 @@ final class JournalFile {
                 + " PRIMARY KEY (run, number)) WITHOUT ROWID",
         GENERATION_DESIGNS,
         DesignsView.create(),
+        JournalFile.STAGES_TABLE,
         "PRAGMA application_id = " + APPLICATION_ID,
         "PRAGMA user_version = " + SCHEMA_VERSION,
     };

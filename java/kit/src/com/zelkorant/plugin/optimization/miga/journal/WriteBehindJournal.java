@@ -31,11 +31,15 @@ public final class WriteBehindJournal implements RunRecord {
     /** How long the shutdown of the JVM waits for the writer's last commit. */
     private static final long SHUTDOWN_WAIT_MILLIS = 10_000;
 
-    /** A generation to write; {@code commit} asks for a commit after it. Number 0 asks for a commit alone. */
-    private record Pending(int number, double[] designs, double[] values, boolean commit, boolean last) {}
+    /**
+     * A generation to write, after the rows of the stages that began before it ({@code stages},
+     * each {stage, first generation, generations}, or null); {@code commit} asks for a commit
+     * after it. Number 0 asks for a commit alone, of the stages' rows if there are any.
+     */
+    private record Pending(int number, double[] designs, double[] values, boolean commit, boolean last, int[][] stages) {}
 
-    private static final Pending FLUSH = new Pending(0, null, null, true, false);
-    private static final Pending END = new Pending(0, null, null, true, true);
+    private static final Pending FLUSH = new Pending(0, null, null, true, false, null);
+    private static final Pending END = new Pending(0, null, null, true, true, null);
 
     private final Journal journal;
     private final CommitWindow window;
@@ -51,6 +55,8 @@ public final class WriteBehindJournal implements RunRecord {
     /** When the evaluation of the generation that replay did not answer began. */
     private long evaluationStart;
     private boolean closed;
+    /** Rows of stages that began since the last generation handed to the writer; the run's thread only. */
+    private final java.util.List<int[]> stages = new java.util.ArrayList<>();
 
     private WriteBehindJournal(Journal journal, Duration window) {
         this.journal = journal;
@@ -118,9 +124,27 @@ public final class WriteBehindJournal implements RunRecord {
         long evaluation = evaluationStart == 0 ? Long.MAX_VALUE : System.nanoTime() - evaluationStart;
         evaluationStart = 0;
         boolean commit = window.commitAfter(evaluation);
-        put(new Pending(number, designs.clone(), values.clone(), commit, false));
+        put(new Pending(number, designs.clone(), values.clone(), commit, false, takeStages()));
         queuedThrough = number;
         if (commit) awaitDurable(number);
+    }
+
+    /**
+     * Keeps the stage's row for the writer, which writes it with the next generation that it
+     * is handed, or at {@link #close()}: never while the run may still replay through the same
+     * connection, and never making the run wait for the file.
+     */
+    @Override
+    public void stageBegins(int stage, int firstGeneration, int generations) {
+        stages.add(new int[] {stage, firstGeneration, generations});
+    }
+
+    /** The stages' rows kept since the last generation handed to the writer, or null for none. */
+    private int[][] takeStages() {
+        if (stages.isEmpty()) return null;
+        int[][] taken = stages.toArray(int[][]::new);
+        stages.clear();
+        return taken;
     }
 
     /** Commits what the writer holds, ends it, and releases the journal; throws the writer's failure. */
@@ -129,6 +153,8 @@ public final class WriteBehindJournal implements RunRecord {
         if (closed) return;
         closed = true;
         try {
+            int[][] kept = takeStages();
+            if (kept != null) put(new Pending(0, null, null, true, false, kept));
             put(END);
             boolean interrupted = false;
             while (writer.isAlive()) {
@@ -229,15 +255,20 @@ public final class WriteBehindJournal implements RunRecord {
                     if (pending.last) return;
                     continue;
                 }
-                if (pending.number > 0) {
+                if (pending.number > 0 || pending.stages != null) {
                     if (!open) {
-                        first = pending.number;
+                        first = pending.number > 0 ? pending.number : last + 1;
                         journal.begin();
                         open = true;
                         openedAt = System.nanoTime();
                     }
-                    journal.insert(pending.number, pending.designs, pending.values);
-                    last = pending.number;
+                    if (pending.stages != null) {
+                        for (int[] stage : pending.stages) journal.insertStage(stage[0], stage[1], stage[2]);
+                    }
+                    if (pending.number > 0) {
+                        journal.insert(pending.number, pending.designs, pending.values);
+                        last = pending.number;
+                    }
                 }
                 if (open && (pending.commit || System.nanoTime() - openedAt >= LOCK_HOLD_NANOS)) {
                     journal.end();
