@@ -10,7 +10,10 @@ set(OZV_ENGINE_SOURCES
   ${OZV_SOURCE_ROOT}/mga/engine.cpp
   ${OZV_SOURCE_ROOT}/mga/checkRunArguments.cpp
   ${OZV_SOURCE_ROOT}/mga/javaText.cpp
-  ${OZV_SOURCE_ROOT}/mga/memoryFit.cpp)
+  ${OZV_SOURCE_ROOT}/mga/memoryFit.cpp
+  ${OZV_SOURCE_ROOT}/mga/ThreadBudget.cpp
+  ${OZV_SOURCE_ROOT}/mga/Waitable.cpp
+  ${OZV_SOURCE_ROOT}/mga/WorkerTeam.cpp)
 
 # The boundary: the native methods and the bridge to the host's callbacks.
 set(OZV_JNI_SOURCES

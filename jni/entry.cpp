@@ -2,15 +2,18 @@
 // into the JVM passes here: arguments are checked before any engine exists, the host's arrays
 // are borrowed for the call and released on every path, and every failure leaves this file as
 // a pending Java exception, never as a C++ exception. executeMIGA takes every random number
-// from the host object; executeMIGASeeded draws the host's SplitMix64 stream itself. Both run
-// the one body below, on their own host type.
+// from the host object; executeMIGASeeded draws the host's SplitMix64 stream itself, and
+// executeMIGASeededParallel draws the same stream on several threads. All run the one body
+// below, on their own engine.
 
 #include "jni/HostAbort.h"
 #include "jni/HostBridge.h"
 #include "mga/MGA.ipp"
+#include "mga/ParallelRun.ipp"
 #include "mga/RunFailure.h"
 #include "mga/RunStopped.h"
 #include "mga/SeededHost.h"
+#include "mga/ThreadBudget.h"
 #include "mga/checkRunArguments.h"
 #include "mga/memoryFit.h"
 
@@ -93,11 +96,21 @@ jdoubleArray newJavaArray(JNIEnv* env, const std::vector<double>& values) {
     return result;
 }
 
-// The run itself, whichever host draws its numbers: the checks, the borrowed arrays, the
-// engine on the host's own type, the result.
 template <typename HostType>
-jdoubleArray runEngine(JNIEnv* env, HostType& host, RunArguments arguments, jdoubleArray lowerBounds,
-                       jdoubleArray upperBounds, jintArray bitsPerVariable) {
+const std::vector<double>& bestDesignOf(const BasicMGA<HostType>& engine) {
+    return engine.bestDesign;
+}
+
+template <typename Evaluator>
+const std::vector<double>& bestDesignOf(const ParallelRun<Evaluator>& engine) {
+    return engine.bestDesign();
+}
+
+// The run itself, whichever host draws its numbers: the checks, the borrowed arrays, the
+// engine (made from engineArguments once the checks have passed), the result.
+template <typename Engine, typename... EngineArguments>
+jdoubleArray runEngine(JNIEnv* env, RunArguments arguments, jdoubleArray lowerBounds, jdoubleArray upperBounds,
+                       jintArray bitsPerVariable, EngineArguments... engineArguments) {
     if (arguments.variableCount < 0) {
         raise(env, "java/lang/IllegalArgumentException",
               ("variableCount must be at least 0, got " + std::to_string(arguments.variableCount)).c_str());
@@ -112,7 +125,7 @@ jdoubleArray runEngine(JNIEnv* env, HostType& host, RunArguments arguments, jdou
     // Declared in this order so that the arrays are released first, then the engine goes,
     // then the host that it points to (the caller's). The engine is instantiated on the
     // host's final class, so its host calls bind directly.
-    std::optional<BasicMGA<HostType>> engine;
+    std::optional<Engine> engine;
     BorrowedArrays arrays(env, lowerBounds, upperBounds, bitsPerVariable);
     arguments.lowerBounds = arrays.lowerBounds;
     arguments.upperBounds = arrays.upperBounds;
@@ -128,14 +141,14 @@ jdoubleArray runEngine(JNIEnv* env, HostType& host, RunArguments arguments, jdou
         return nullptr;
     }
 
-    engine.emplace(&host);
+    engine.emplace(engineArguments...);
     engine->setup(arguments);
     engine->createIslands();
     engine->run();
     if (!engine->hasBestDesign())
         throw RunFailure("no design received a fitness greater than -Double.MAX_VALUE in " +
                          std::to_string(arguments.generationCount) + " generations");
-    return newJavaArray(env, engine->bestDesign);
+    return newJavaArray(env, bestDesignOf(*engine));
 }
 
 // The stop flag's word, or null when the caller passed none; an empty string when it is
@@ -171,6 +184,34 @@ RunArguments scalarArguments(jint variableCount, jint populationSize, jint islan
     arguments.eliteSize = eliteSize;
     arguments.relativeTournamentSize = relativeTournamentSize;
     return arguments;
+}
+
+// The seeded run. With one thread it is the engine on SeededHost; with more, the calling
+// thread and helpers of the library's own, as many at each step as the process's budget of
+// engine threads gives this run (see ThreadShare). The helpers never call into the JVM:
+// evaluateGeneration is called on the calling thread. The results do not depend on the threads.
+jdoubleArray runSeeded(JNIEnv* env, jobject host, jlong seed, jobject stopFlag, jint threads,
+                       const RunArguments& arguments, jdoubleArray lowerBounds, jdoubleArray upperBounds,
+                       jintArray bitsPerVariable) {
+    std::int32_t* stopWord;
+    if (const auto error = stopFlagWord(env, stopFlag, stopWord); !error.empty()) {
+        raise(env, "java/lang/IllegalArgumentException", error.c_str());
+        return nullptr;
+    }
+    if (threads < 1) {
+        raise(env, "java/lang/IllegalArgumentException",
+              ("threads must be at least 1, got " + std::to_string(threads)).c_str());
+        return nullptr;
+    }
+    HostBridge bridge(env, host, arguments.variableCount);
+    const auto streamSeed = static_cast<std::uint64_t>(seed);
+    if (threads == 1) {
+        SeededHost<HostBridge> seeded(streamSeed, &bridge, stopWord, arguments.generationCount);
+        return runEngine<BasicMGA<SeededHost<HostBridge>>>(env, arguments, lowerBounds, upperBounds,
+                                                           bitsPerVariable, &seeded);
+    }
+    return runEngine<ParallelRun<HostBridge>>(env, arguments, lowerBounds, upperBounds, bitsPerVariable,
+                                              streamSeed, &bridge, stopWord, static_cast<int>(threads));
 }
 
 // Runs one native method's body and turns every way it can fail into a pending Java
@@ -217,7 +258,7 @@ JNIEXPORT jdoubleArray JNICALL Java_com_zelkorant_plugin_optimization_miga_MIGA_
                         migrationInterval, generationCount, eliteSize, relativeTournamentSize);
     return guarded(env, [&] {
         HostBridge bridge(env, host, variableCount);
-        return runEngine(env, bridge, arguments, lowerBounds, upperBounds, bitsPerVariable);
+        return runEngine<BasicMGA<HostBridge>>(env, arguments, lowerBounds, upperBounds, bitsPerVariable, &bridge);
     });
 }
 
@@ -234,15 +275,24 @@ JNIEXPORT jdoubleArray JNICALL Java_com_zelkorant_plugin_optimization_miga_MIGA_
     const RunArguments arguments =
         scalarArguments(variableCount, populationSize, islandCount, crossoverRate, mutationRate, migrationRate,
                         migrationInterval, generationCount, eliteSize, relativeTournamentSize);
-    return guarded(env, [&]() -> jdoubleArray {
-        std::int32_t* stopWord;
-        if (const auto error = stopFlagWord(env, stopFlag, stopWord); !error.empty()) {
-            raise(env, "java/lang/IllegalArgumentException", error.c_str());
-            return nullptr;
-        }
-        HostBridge bridge(env, host, variableCount);
-        SeededHost<HostBridge> seeded(static_cast<std::uint64_t>(seed), &bridge, stopWord, generationCount);
-        return runEngine(env, seeded, arguments, lowerBounds, upperBounds, bitsPerVariable);
+    return guarded(env, [&] {
+        return runSeeded(env, host, seed, stopFlag, 1, arguments, lowerBounds, upperBounds, bitsPerVariable);
+    });
+}
+
+// executeMIGASeeded on up to threads threads (see runSeeded): the same result, the same
+// designs in every evaluation and the same calls, bit for bit.
+JNIEXPORT jdoubleArray JNICALL Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGASeededParallel(
+    JNIEnv* env, jobject host, jlong seed, jobject stopFlag, jint threads, jint variableCount,
+    jdoubleArray lowerBounds, jdoubleArray upperBounds, jintArray bitsPerVariable, jint populationSize,
+    jint islandCount, jdouble crossoverRate, jdouble mutationRate, jdouble migrationRate, jint migrationInterval,
+    jint generationCount, jint eliteSize, jdouble relativeTournamentSize) {
+    using namespace ozv;
+    const RunArguments arguments =
+        scalarArguments(variableCount, populationSize, islandCount, crossoverRate, mutationRate, migrationRate,
+                        migrationInterval, generationCount, eliteSize, relativeTournamentSize);
+    return guarded(env, [&] {
+        return runSeeded(env, host, seed, stopFlag, threads, arguments, lowerBounds, upperBounds, bitsPerVariable);
     });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mga/Individual.h"
-#include "random/RandomSource.h"
+#include "mga/RandomSource.h"
 
 #include <vector>
 
@@ -47,10 +47,17 @@ struct BasicIsland {
     std::vector<int> cutPoints;          // crossover: the first crossoverPoints of bitOrder, sorted
     BasicRandomSource<HostType>* randomSource = nullptr;  // the engine's; not owned
 
+    using Source = BasicRandomSource<HostType>;
+
     // Gives a copy of the template its place and all of its storage. Calls no host.
     void allocate(int islandIndex, int islands);
     // Draws the genes of every individual: population, immigrants, elite, nextPopulation.
     void drawInitialGenes();
+    // The same for the individuals first … last-1 of that sequence, from source.
+    void drawInitialGenes(Source& source, int first, int last);
+    int initialIndividuals() const {
+        return static_cast<int>(population.size() + immigrants.size() + elite.size() + nextPopulation.size());
+    }
 
     // Selection draws from a pool of populationSize + eliteSize members: the population as
     // ranking sorted it, then the archive member for member.
@@ -63,6 +70,7 @@ struct BasicIsland {
     // The designs of the population into this island's block of the batch, and the host's
     // fitness values back out of it.
     void writeDesigns(double* designBuffer) const;
+    void writeDesigns(double* designBuffer, int first, int last) const;  // individuals first … last-1
     void assignFitness(const double* fitnessBuffer);
 
     // Gray-decodes each variable's bit field and maps it onto the variable's bounds.
@@ -75,13 +83,32 @@ struct BasicIsland {
     // Tournaments over the pool fill nextPopulation, which then becomes the population.
     void replacePopulation();
     void tournamentSelect();
+    void tournamentSelect(Source& source, int firstPlace, int lastPlace);
 
     void crossover();
+    void crossover(Source& source);
     void mutate();
+    void mutate(Source& source, int first, int last);  // individuals first … last-1
     void acceptImmigrants();
+    void acceptImmigrants(Source& source);
+
+    // The draws that each step takes. Only crossover's number depends on what it draws: one
+    // number per pair, and a shuffle of bitOrder for each pair that the number crosses. A
+    // parallel run finds every island's place in the stream from these.
+    std::uint64_t selectionDrawsPerPlace() const { return static_cast<std::uint64_t>(tournamentSize); }
+    std::uint64_t mutationDrawsPerIndividual() const { return static_cast<std::uint64_t>(chromosomeLength); }
+    std::uint64_t immigrationDraws() const {
+        return acceptsImmigrants() ? shuffleDraws(static_cast<int>(population.size())) : 0;
+    }
+    bool crosses() const { return chromosomeLength > 1; }
+    int crossedPairs() const { return static_cast<int>(population.size() / 2); }
+    bool crossesPair(double number) const { return number < crossoverRate; }
+    std::uint64_t crossingDraws() const { return shuffleDraws(chromosomeLength); }
 
 private:
-    void randomise(Individual& individual);
+    bool acceptsImmigrants() const { return migrantCount > 0 && islandCount >= 2; }
+    Individual& initialIndividual(int k);
+    void randomise(Source& source, Individual& individual);
 };
 
 using Island = BasicIsland<Host>;

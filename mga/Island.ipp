@@ -9,8 +9,8 @@
 namespace ozv {
 
 template <typename HostType>
-void BasicIsland<HostType>::randomise(Individual& individual) {
-    for (auto& gene : individual.genes) gene = static_cast<std::uint8_t>(randomSource->below(2));
+void BasicIsland<HostType>::randomise(Source& source, Individual& individual) {
+    for (auto& gene : individual.genes) gene = static_cast<std::uint8_t>(source.below(2));
     individual.fitness = -DBL_MAX;
 }
 
@@ -38,15 +38,35 @@ void BasicIsland<HostType>::allocate(int islandIndex, int islands) {
 // drawn all the same: the host's stream is consumed exactly as it always has been.
 template <typename HostType>
 void BasicIsland<HostType>::drawInitialGenes() {
-    for (auto* container : {&population, &immigrants, &elite, &nextPopulation})
-        for (Individual& individual : *container) randomise(individual);
+    drawInitialGenes(*randomSource, 0, initialIndividuals());
+}
+
+template <typename HostType>
+void BasicIsland<HostType>::drawInitialGenes(Source& source, int first, int last) {
+    for (int k = first; k < last; ++k) randomise(source, initialIndividual(k));
+}
+
+// The population, the immigrants, the elite and nextPopulation, one after another.
+template <typename HostType>
+Individual& BasicIsland<HostType>::initialIndividual(int k) {
+    for (auto* container : {&population, &immigrants, &elite, &nextPopulation}) {
+        const int size = static_cast<int>(container->size());
+        if (k < size) return (*container)[static_cast<std::size_t>(k)];
+        k -= size;
+    }
+    return nextPopulation.back();  // not reached: k < initialIndividuals()
 }
 
 template <typename HostType>
 void BasicIsland<HostType>::writeDesigns(double* designBuffer) const {
-    double* design = designBuffer + static_cast<std::size_t>(index) * populationSize * variableCount;
-    for (const Individual& individual : population) {
-        decode(individual, design);
+    writeDesigns(designBuffer, 0, static_cast<int>(population.size()));
+}
+
+template <typename HostType>
+void BasicIsland<HostType>::writeDesigns(double* designBuffer, int first, int last) const {
+    double* design = designBuffer + (static_cast<std::size_t>(index) * populationSize + first) * variableCount;
+    for (int k = first; k < last; ++k) {
+        decode(population[static_cast<std::size_t>(k)], design);
         design += variableCount;
     }
 }

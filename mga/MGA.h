@@ -5,7 +5,7 @@
 #include "mga/Island.h"
 #include "mga/MigrationRing.h"
 #include "mga/RunArguments.h"
-#include "random/RandomSource.h"
+#include "mga/RandomSource.h"
 
 #include <optional>
 #include <vector>
@@ -49,9 +49,16 @@ struct BasicMGA {
     // Allocates everything the run needs, then draws the islands' initial genes. After it,
     // a generation allocates nothing.
     void createIslands();
+    // The first half of createIslands: all the storage, no draw.
+    void allocateIslands();
     void run();
     void evaluateAll();
     void migrate();
+    // The island's best becomes the run's if it is strictly better; islands are offered in
+    // order, so among equal bests the one found first stays, and NaN never wins.
+    void keepBest(const BasicIsland<HostType>& island);
+    // The run's best individual into bestDesign, once there is one.
+    void decodeBest();
 
     // False until some island's best has had a fitness greater than -DBL_MAX.
     bool hasBestDesign() const { return bestFitness > -DBL_MAX; }

@@ -19,14 +19,20 @@ BasicMGA<HostType>::BasicMGA(HostType* host) : host(host), randomSource(host) {}
 
 template <typename HostType>
 void BasicMGA<HostType>::createIslands() {
+    allocateIslands();
+    for (auto& island : islands) island.drawInitialGenes();
+}
+
+template <typename HostType>
+void BasicMGA<HostType>::allocateIslands() {
     populationSize = templateIsland.populationSize;
     migrantCount = static_cast<int>(populationSize * templateIsland.migrationRate);
     residentCount = populationSize - migrantCount;
     templateIsland.migrantCount = migrantCount;
     templateIsland.residentCount = residentCount;
 
-    // Every byte of the run first, so that a run too large for memory fails before it calls
-    // the host; then the initial genes, island by island.
+    // Every byte of the run, so that a run too large for memory fails before it calls the
+    // host.
     islands.reserve(static_cast<std::size_t>(islandCount));
     for (int i = 0; i < islandCount; ++i) {
         islands.push_back(templateIsland);
@@ -34,7 +40,6 @@ void BasicMGA<HostType>::createIslands() {
     }
     bestIndividual.genes.assign(static_cast<std::size_t>(templateIsland.chromosomeLength), 0);
     if (migrantCount > 0 && islandCount >= 2) ring.emplace(islandCount, host);
-    for (auto& island : islands) island.drawInitialGenes();
 }
 
 template <typename HostType>
@@ -44,6 +49,19 @@ void BasicMGA<HostType>::evaluateAll() {
     for (auto& island : islands) island.assignFitness(fitnessBuffer.data());
 }
 
+template <typename HostType>
+void BasicMGA<HostType>::keepBest(const BasicIsland<HostType>& island) {
+    if (island.bestFitness > bestFitness) {
+        bestFitness = island.bestFitness;
+        bestIndividual = island.bestIndividual;
+    }
+}
+
+template <typename HostType>
+void BasicMGA<HostType>::decodeBest() {
+    if (hasBestDesign()) templateIsland.decode(bestIndividual, bestDesign.data());
+}
+
 // The last generation is evaluated, ranked and selected, but neither migrated nor varied.
 template <typename HostType>
 void BasicMGA<HostType>::run() {
@@ -51,14 +69,10 @@ void BasicMGA<HostType>::run() {
         evaluateAll();
         for (auto& island : islands) {
             island.rankAndKeepElite();
-            // Strictly greater: among equal bests the one found first stays, and NaN never wins.
-            if (island.bestFitness > bestFitness) {
-                bestFitness = island.bestFitness;
-                bestIndividual = island.bestIndividual;
-            }
+            keepBest(island);
             island.replacePopulation();
         }
-        if (hasBestDesign()) templateIsland.decode(bestIndividual, bestDesign.data());
+        decodeBest();
         if (generation == generationCount) return;
 
         const bool migrating = generation % migrationInterval == 0;

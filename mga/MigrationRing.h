@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mga/Host.h"
-#include "random/RandomSource.h"
+#include "mga/RandomSource.h"
 
 #include <vector>
 

@@ -13,10 +13,15 @@ namespace ozv {
 // evaluation overwrites.
 template <typename HostType>
 void BasicIsland<HostType>::crossover() {
-    const std::size_t half = population.size() / 2;
+    crossover(*randomSource);
+}
+
+template <typename HostType>
+void BasicIsland<HostType>::crossover(Source& source) {
+    const std::size_t half = static_cast<std::size_t>(crossedPairs());
     for (std::size_t p = 0; p < half; ++p) {
-        if (!(randomSource->uniform() < crossoverRate)) continue;
-        randomSource->shuffle(bitOrder.begin(), bitOrder.end());
+        if (!crossesPair(source.uniform())) continue;
+        source.shuffle(bitOrder.begin(), bitOrder.end());
         std::copy_n(bitOrder.begin(), crossoverPoints, cutPoints.begin());
         std::sort(cutPoints.begin(), cutPoints.end());
 

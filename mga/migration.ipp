@@ -28,9 +28,14 @@ void BasicMGA<HostType>::migrate() {
 // shuffled.
 template <typename HostType>
 void BasicIsland<HostType>::acceptImmigrants() {
-    if (migrantCount == 0 || islandCount < 2) return;
+    acceptImmigrants(*randomSource);
+}
+
+template <typename HostType>
+void BasicIsland<HostType>::acceptImmigrants(Source& source) {
+    if (!acceptsImmigrants()) return;
     std::copy(immigrants.begin(), immigrants.end(), population.begin() + residentCount);
-    randomSource->shuffle(population.begin(), population.end());
+    source.shuffle(population.begin(), population.end());
 }
 
 }  // namespace ozv

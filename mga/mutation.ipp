@@ -8,9 +8,14 @@ namespace ozv {
 // depends on the rate.
 template <typename HostType>
 void BasicIsland<HostType>::mutate() {
-    for (Individual& individual : population)
-        for (auto& gene : individual.genes)
-            if (randomSource->uniform() < mutationRate) gene ^= 1;
+    mutate(*randomSource, 0, static_cast<int>(population.size()));
+}
+
+template <typename HostType>
+void BasicIsland<HostType>::mutate(Source& source, int first, int last) {
+    for (int k = first; k < last; ++k)
+        for (auto& gene : population[static_cast<std::size_t>(k)].genes)
+            if (source.uniform() < mutationRate) gene ^= 1;
 }
 
 }  // namespace ozv

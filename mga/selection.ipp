@@ -10,14 +10,19 @@ namespace ozv {
 // every entrant.
 template <typename HostType>
 void BasicIsland<HostType>::tournamentSelect() {
+    tournamentSelect(*randomSource, 0, static_cast<int>(nextPopulation.size()));
+}
+
+template <typename HostType>
+void BasicIsland<HostType>::tournamentSelect(Source& source, int firstPlace, int lastPlace) {
     const int pool = poolSize();
-    for (Individual& place : nextPopulation) {
-        const Individual* winner = &poolMember(randomSource->below(pool));
+    for (int k = firstPlace; k < lastPlace; ++k) {
+        const Individual* winner = &poolMember(source.below(pool));
         for (int entrant = 1; entrant < tournamentSize; ++entrant) {
-            const Individual& challenger = poolMember(randomSource->below(pool));
+            const Individual& challenger = poolMember(source.below(pool));
             if (isBetter(challenger, *winner)) winner = &challenger;
         }
-        place = *winner;
+        nextPopulation[static_cast<std::size_t>(k)] = *winner;
     }
 }
 

@@ -1,4 +1,4 @@
-# Fails unless the library's dynamic symbol table defines exactly the three native methods.
+# Fails unless the library's dynamic symbol table defines exactly the four native methods.
 # NM names the target's nm for a library built for another platform.
 if(NOT NM)
   set(NM nm)
@@ -17,6 +17,7 @@ list(SORT names)
 set(expected
   Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGA
   Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGASeeded
+  Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGASeededParallel
   Java_com_zelkorant_plugin_optimization_miga_MIGA_initialize)
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "exported symbols: ${names}; expected exactly: ${expected}")

@@ -3,7 +3,7 @@
 // and uniform() against a rate as mutation draws each gene. Reports the time per draw.
 
 #include "hosts.h"
-#include "random/RandomSource.h"
+#include "mga/RandomSource.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,8 @@ import java.util.Locale;
  * objective that also hashes every design value it is sent, in order: the kit's contender in
  * the whole-process comparison with {@link PlainGA}, whose hash it must equal.
  *
- * Usage: KitW [seed=1] prints the best value, the evaluations and the design hash.
+ * Usage: KitW [seed=1] [island threads=the kit's default] prints the best value, the
+ * evaluations and the design hash.
  */
 public final class KitW {
     private KitW() {
@@ -41,7 +42,9 @@ public final class KitW {
     public static void main(String[] args) {
         long seed = args.length > 0 ? Long.parseLong(args[0]) : 1;
         HashingRastrigin objective = new HashingRastrigin();
-        Result result = workload(objective, seed).run();
+        Optimizer.Builder builder = workload(objective, seed);
+        if (args.length > 1) builder.islandThreads(Integer.parseInt(args[1]));
+        Result result = builder.run();
         System.out.printf(Locale.ROOT, "kit: seed %d, best value %s after %d evaluations, design hash %016x%n", seed,
                 result.bestValue(), result.evaluations(), objective.hash);
     }

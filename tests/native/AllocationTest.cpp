@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "mga/Host.h"
 #include "mga/MGA.ipp"
+#include "mga/ParallelRun.ipp"
 #include "mga/SeededHost.h"
 #include "mga/checkRunArguments.h"
 #include "mga/memoryFit.h"
@@ -157,6 +158,28 @@ TEST_P(AfterTheFirstHostCall, ASeededRunAllocatesNothingAfterItsFirstEvaluation)
     }
     EXPECT_EQ(evaluator.evaluations, settings.generationCount);
     EXPECT_EQ(evaluator.draws, 0);
+    EXPECT_EQ(allocations.load(), 0) << "allocations after the first evaluation";
+}
+
+// Nor does the seeded run on four threads: the tasks of every step are laid out at set-up,
+// and the helpers are started with the run.
+TEST_P(AfterTheFirstHostCall, AParallelRunAllocatesNothingAfterItsFirstEvaluation) {
+    const scripted::Settings settings = caseSettings(GetParam());
+    const ozv::RunArguments arguments = settings.arguments();
+    ASSERT_EQ(ozv::checkRunArguments(arguments), "");
+
+    QuietHost evaluator(settings.variableCount);
+    std::int32_t stopFlag = 0;
+    allocations = 0;
+    {
+        ozv::ParallelRun<QuietHost> run(11, &evaluator, &stopFlag, 4);
+        run.setup(arguments);
+        run.createIslands();
+        run.run();
+        counting = false;
+        EXPECT_TRUE(run.hasBestDesign());
+    }
+    EXPECT_EQ(evaluator.evaluations, settings.generationCount);
     EXPECT_EQ(allocations.load(), 0) << "allocations after the first evaluation";
 }
 

@@ -36,8 +36,19 @@ Execution executeSeeded(FakeJni& jni, const Settings& s, jlong seed, jobject sto
     return execution;
 }
 
+Execution executeSeededParallel(FakeJni& jni, const Settings& s, jlong seed, jobject stopFlag, jint threads) {
+    Execution execution = arguments(jni, s);
+    execution.result = Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGASeededParallel(
+        jni.env(), jni.host(), seed, stopFlag, threads, s.variableCount, execution.lowerBounds,
+        execution.upperBounds, execution.bitsPerVariable, s.populationSize, s.islandCount, s.crossoverRate,
+        s.mutationRate, s.migrationRate, s.migrationInterval, s.generationCount, s.eliteSize,
+        s.relativeTournamentSize);
+    return execution;
+}
+
 void expectCleanBoundary(const FakeJni& jni, const Execution& execution, const Settings& settings) {
     EXPECT_TRUE(jni.violations.empty()) << "first misuse: " << jni.violations.front();
+    EXPECT_EQ(jni.offThreadCalls.load(), 0) << "JNI functions called on a thread of the library's own";
     for (const Borrow& borrow : jni.borrows) {
         EXPECT_EQ(borrow.releases, 1) << "borrowed elements released " << borrow.releases << " times";
         if (borrow.callerArray) {

@@ -22,6 +22,12 @@ extern "C" JNIEXPORT jdoubleArray JNICALL Java_com_zelkorant_plugin_optimization
     jdouble crossoverRate, jdouble mutationRate, jdouble migrationRate, jint migrationInterval,
     jint generationCount, jint eliteSize, jdouble relativeTournamentSize);
 
+extern "C" JNIEXPORT jdoubleArray JNICALL Java_com_zelkorant_plugin_optimization_miga_MIGA_executeMIGASeededParallel(
+    JNIEnv* env, jobject host, jlong seed, jobject stopFlag, jint threads, jint variableCount,
+    jdoubleArray lowerBounds, jdoubleArray upperBounds, jintArray bitsPerVariable, jint populationSize,
+    jint islandCount, jdouble crossoverRate, jdouble mutationRate, jdouble migrationRate, jint migrationInterval,
+    jint generationCount, jint eliteSize, jdouble relativeTournamentSize);
+
 namespace fake {
 
 // The thirteen arguments of one optimisation.
@@ -39,6 +45,9 @@ Execution execute(FakeJni& jni, const Settings& settings);
 
 // One executeMIGASeeded call with fresh argument arrays; stopFlag as the caller passes it.
 Execution executeSeeded(FakeJni& jni, const Settings& settings, jlong seed, jobject stopFlag);
+
+// One executeMIGASeededParallel call with fresh argument arrays.
+Execution executeSeededParallel(FakeJni& jni, const Settings& settings, jlong seed, jobject stopFlag, jint threads);
 
 // What every call must leave behind: no misuse of the JNI, every borrowed element set
 // released exactly once (the caller's arrays with JNI_ABORT, never written), the argument

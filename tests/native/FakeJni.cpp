@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstring>
+#include <thread>
 
 namespace fake {
 
@@ -35,7 +36,10 @@ std::unique_ptr<Object> make(Object::Kind kind) {
 
 FakeJni& owner(JNIEnv* env) {
     // env is the first member of the standard-layout EnvBlock.
-    return *reinterpret_cast<FakeJni::EnvBlock*>(env)->owner;
+    FakeJni& fake = *reinterpret_cast<FakeJni::EnvBlock*>(env)->owner;
+    // A JNIEnv is valid only on its own thread.
+    if (std::this_thread::get_id() != fake.thread_) fake.offThreadCalls.fetch_add(1);
+    return fake;
 }
 
 namespace {

@@ -11,6 +11,9 @@
 
 #include <jni.h>
 
+#include <atomic>
+#include <thread>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -104,6 +107,7 @@ public:
     std::optional<PendingException> pending;
     int exceptionsThrown = 0;  // by the host or by the library, over the fake's whole life
     std::vector<std::string> violations;  // misuse of the JNI, in the words of the fake
+    std::atomic<int> offThreadCalls{0};   // JNI functions called on another thread than the fake's
     std::vector<Borrow> borrows;
 
     // Local references that the library created and has not deleted.
@@ -142,6 +146,7 @@ private:
     void* lendElements(jarray array, bool intArray, const char* function);
 
     EnvBlock block_;
+    std::thread::id thread_ = std::this_thread::get_id();
     std::uint64_t nextId_ = 1;
     std::unordered_map<std::uint64_t, std::unique_ptr<Object>> objects_;
     std::unordered_map<const void*, Loan> loans_;  // elements handed out and not yet released

@@ -8,7 +8,7 @@
 #include "Settings.h"
 #include "mga/Host.h"
 #include "mga/Individual.h"
-#include "random/RandomSource.h"
+#include "mga/RandomSource.h"
 
 #include <cstdint>
 #include <functional>

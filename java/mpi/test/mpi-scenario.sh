@@ -232,10 +232,12 @@ cli-program-modes)
             done
         fi
     done
-    # A time limit with servers that hang after 2 s (in a sleep no other test sleeps): the job
-    # ends soon after it, with the generations that completed, and no server is left.
+    # A time limit with servers that hang after 2 s, in a sleep that no other test, nor this
+    # scenario run by another build at the same time, sleeps: the job ends soon after it, with
+    # the generations that completed, and no server is left.
+    sleeper="sleep 1987.$$"
     hang=(--serve --command "sh -c 'echo \$\$ >> $work/hanging; s=\$(date +%s); while read l; do
-        [ \$((\$(date +%s) - s)) -ge 2 ] && sleep 1987; echo 1; done'")
+        [ \$((\$(date +%s) - s)) -ge 2 ] && $sleeper; echo 1; done'")
     launch timeout 60 "${mpirun[@]}" -np 3 "${base[@]}" --generations 100000 --time-limit 3s --mpi "${hang[@]}"
     [ "$status" -eq 0 ] || fail "the time-limited run's exit status under MPI is $status"
     expect "^time limit: [1-9][0-9]* generations"
@@ -244,7 +246,7 @@ cli-program-modes)
     for pid in $(cat "$work/hanging"); do
         ! runs "$pid" || fail "hanging server $pid still runs"
     done
-    for pid in $(pgrep -f "sleep 1987"); do
+    for pid in $(pgrep -f "$sleeper"); do
         ! runs "$pid" || fail "a hanging server's sleep is left"
     done
     expect_nothing_left

@@ -51,6 +51,8 @@ public final class Optimizer {
     final int tasks;
     /** Whether the calling thread evaluates one share itself: with the run's own threads and the common pool. */
     final boolean callerJoins;
+    /** Threads on which the library evolves the islands of a run on the seed's stream. */
+    final int islandThreads;
     final List<GenerationListener> listeners;
     final List<StopRule> rules;
     final StopSignal stopSignal;
@@ -106,6 +108,8 @@ public final class Optimizer {
         } else {
             tasks = 1;
         }
+        islandThreads = b.islandThreads > 0 ? b.islandThreads
+                : Math.max(1, Math.min(Runtime.getRuntime().availableProcessors(), b.islands));
         listeners = List.copyOf(b.listeners);
         rules = List.copyOf(b.rules);
         stopSignal = b.stopSignal;
@@ -391,6 +395,7 @@ public final class Optimizer {
         private Executor executor;
         private boolean commonPool;
         private int parallelism;
+        private int islandThreads;
         private final List<GenerationListener> listeners = new ArrayList<>();
         private final List<StopRule> rules = new ArrayList<>();
         private StopSignal stopSignal;
@@ -583,6 +588,28 @@ public final class Optimizer {
         public Builder parallelism(int parallelism) {
             if (parallelism < 1) throw new IllegalArgumentException("parallelism must be at least 1, got " + parallelism);
             this.parallelism = parallelism;
+            return this;
+        }
+
+        /**
+         * How many threads the library evolves the islands on, the calling thread among them;
+         * by default the number of processors, at most the number of islands. The run, its
+         * designs and its result are the same bit for bit at any number; only the time
+         * differs. The library's threads never call into the JVM: the objective is still
+         * called from the calling thread (and the evaluation's own threads), once per
+         * generation. All runs in the process share one budget of such threads, the number of
+         * processors, so that runs at once do not crowd the machine: while other runs are under
+         * way, each uses its fair part of it, and at least its calling thread. Applies to the
+         * seed's stream; a run on {@link #random} draws on the calling thread alone.
+         *
+         * @param islandThreads threads for the islands, at least 1 (1: the calling thread only)
+         * @return this builder
+         * @throws IllegalArgumentException if {@code islandThreads} is below 1
+         */
+        public Builder islandThreads(int islandThreads) {
+            if (islandThreads < 1)
+                throw new IllegalArgumentException("islandThreads must be at least 1, got " + islandThreads);
+            this.islandThreads = islandThreads;
             return this;
         }
 

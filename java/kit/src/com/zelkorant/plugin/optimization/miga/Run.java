@@ -211,14 +211,17 @@ final class Run implements Designs.StopCheck {
         if (due != null) throw new Stop(this, due, due == StopReason.TIME_LIMIT ? spentTimeLimit() : null);
     }
 
-    /** One native call: on the library's own stream of the seed, or on the run's supplier, one upcall a draw. */
+    /**
+     * One native call: on the library's own stream of the stage's seed, its islands on the run's
+     * island threads, or on the run's supplier, one upcall a draw.
+     */
     private double[] callLibrary(MIGA host, long stageSeed, double[] lower, double[] upper, int[] bits,
             int generations) {
         if (random == null)
-            return host.executeMIGASeeded(stageSeed, stopFlag.buffer, variableCount, lower, upper, bits,
-                    settings.populationSize, settings.islands, settings.crossoverRate, settings.mutationRate,
-                    settings.migrationRate, settings.migrationInterval, generations, settings.eliteSize,
-                    settings.relativeTournamentSize);
+            return host.executeMIGASeededParallel(stageSeed, stopFlag.buffer, settings.islandThreads, variableCount,
+                    lower, upper, bits, settings.populationSize, settings.islands, settings.crossoverRate,
+                    settings.mutationRate, settings.migrationRate, settings.migrationInterval, generations,
+                    settings.eliteSize, settings.relativeTournamentSize);
         return host.executeMIGA(variableCount, lower, upper, bits, settings.populationSize, settings.islands,
                 settings.crossoverRate, settings.mutationRate, settings.migrationRate, settings.migrationInterval,
                 generations, settings.eliteSize, settings.relativeTournamentSize);

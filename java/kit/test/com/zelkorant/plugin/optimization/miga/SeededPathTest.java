@@ -22,13 +22,14 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /**
  * The library's own stream against the upcall path: for one seed, a run on the seed (the
- * default) and a run whose every number comes from {@code random(new SplitMix64(seed)::nextDouble)}
- * send the same designs to the objective, get the same values, and end with the same history,
- * result, stop reason or exception. And what only the library's own stream can do: notice a
- * stop between two callbacks.
+ * default), its islands on any number of threads, and a run whose every number comes from
+ * {@code random(new SplitMix64(seed)::nextDouble)} send the same designs to the objective, get
+ * the same values, and end with the same history, result, stop reason or exception. And what
+ * only the library's own stream can do: notice a stop between two callbacks.
  */
 class SeededPathTest {
     /** What one run sent to its objective, in the order sent (sorted when evaluated in parallel). */
@@ -130,10 +131,17 @@ class SeededPathTest {
         return cases().flatMap(c -> Stream.of(1L, 2L, -77L).map(seed -> Arguments.of(c, seed)));
     }
 
-    /** A run's outcome as text, equal exactly when the runs were equal bit for bit (times aside). */
-    private static String outcome(Case c, long seed, boolean seeded, Log log) {
+    /** Island threads of the seeded runs: the calling thread alone, a few, more than the islands. */
+    private static final int[] ISLAND_THREADS = {1, 3, 8};
+
+    /**
+     * A run's outcome as text, equal exactly when the runs were equal bit for bit (times aside):
+     * on the seed's stream with its islands on islandThreads threads, or on the upcall path (0).
+     */
+    private static String outcome(Case c, long seed, int islandThreads, Log log) {
         Optimizer.Builder builder = c.run().apply(log).seed(seed);
-        if (!seeded) builder.random(new SplitMix64(seed)::nextDouble);
+        if (islandThreads == 0) builder.random(new SplitMix64(seed)::nextDouble);
+        else builder.islandThreads(islandThreads);
         try {
             return Runs.fingerprint(builder.run());
         } catch (RuntimeException e) {
@@ -148,19 +156,21 @@ class SeededPathTest {
     @ParameterizedTest(name = "{0}, seed {1}")
     @MethodSource("casesAndSeeds")
     void bothPathsMakeTheSameRun(Case c, long seed) {
-        Log seededLog = new Log();
         Log upcallLog = new Log();
-        String seeded = outcome(c, seed, true, seededLog);
-        String upcall = outcome(c, seed, false, upcallLog);
-        assertEquals(upcall, seeded);
-        assertEquals(upcallLog.sent(), seededLog.sent());
+        String upcall = outcome(c, seed, 0, upcallLog);
+        for (int threads : ISLAND_THREADS) {
+            Log seededLog = new Log();
+            String seeded = outcome(c, seed, threads, seededLog);
+            assertEquals(upcall, seeded, threads + " island threads");
+            assertEquals(upcallLog.sent(), seededLog.sent(), threads + " island threads");
+        }
     }
 
     @Test
     void theTableCoversEveryWayARunEnds() {
         List<String> endings = new ArrayList<>();
         cases().forEach(c -> {
-            String text = outcome(c, 1, true, new Log());
+            String text = outcome(c, 1, 1, new Log());
             endings.add(text.substring(0, text.indexOf(' ')));
         });
         for (String ending : List.of("COMPLETED", "EVALUATION_LIMIT", "TARGET_REACHED", "STEADY_FITNESS", "CANCELLED",
@@ -201,13 +211,14 @@ class SeededPathTest {
         return (Result) outcome.get();
     }
 
-    @Test
-    void aStopSignalEndsTheRunBetweenCallbacks() throws InterruptedException {
+    @ParameterizedTest(name = "{0} island threads")
+    @ValueSource(ints = {1, 4})
+    void aStopSignalEndsTheRunBetweenCallbacks(int islandThreads) throws InterruptedException {
         CountDownLatch first = new CountDownLatch(1);
         AtomicInteger calls = new AtomicInteger();
         StopSignal signal = new StopSignal();
-        Result result = runAside(endlessAfterTheFirstGeneration(first, calls).stopSignal(signal).build(), first,
-                runner -> signal.stop());
+        Result result = runAside(endlessAfterTheFirstGeneration(first, calls).stopSignal(signal)
+                .islandThreads(islandThreads).build(), first, runner -> signal.stop());
         assertEquals(StopReason.CANCELLED, result.stopReason());
         assertEquals(1, result.generations());
         assertEquals(1000, calls.get());
@@ -251,5 +262,12 @@ class SeededPathTest {
         IllegalArgumentException none = assertThrows(IllegalArgumentException.class,
                 () -> Runs.small(Runs::shiftedSphere).random(null));
         assertEquals("random must not be null", none.getMessage());
+    }
+
+    @Test
+    void islandThreadsBelowOneAreRefused() {
+        IllegalArgumentException zero = assertThrows(IllegalArgumentException.class,
+                () -> Runs.small(Runs::shiftedSphere).islandThreads(0));
+        assertEquals("islandThreads must be at least 1, got 0", zero.getMessage());
     }
 }

@@ -186,6 +186,11 @@ public final class OptimizeCommand implements Callable<Integer> {
                     + "; the result does not depend on it (default: ${DEFAULT-VALUE}).")
     int threads;
 
+    @Option(names = "--island-threads", paramLabel = "N",
+            description = "Threads that evolve the islands of a run, at most " + OptimizeCommand.MAX_THREADS
+                    + "; the result does not depend on it (default: the processors, at most --islands).")
+    Integer islandThreads;
+
     @Option(names = "--time-limit", paramLabel = "TIME", converter = DurationConverter.class,
             description = "Stop a run after this long: seconds, or a number with ms, s, m or h, e.g. 500ms, 30s, 2m "
                     + "(default: none).")
@@ -406,6 +411,10 @@ public final class OptimizeCommand implements Callable<Integer> {
         if (!(tournament > 0.0 && tournament <= 1.0)) throw invalid("--tournament", tournament, "is not above 0 and at most 1");
         atLeast("--threads", threads, 1);
         atMost("--threads", threads, MAX_THREADS);
+        if (islandThreads != null) {
+            atLeast("--island-threads", islandThreads, 1);
+            atMost("--island-threads", islandThreads, MAX_THREADS);
+        }
         if (mpi && threads > 1)
             throw invalid("--threads", threads, "applies to a local run; with --mpi the other ranks evaluate");
         if (target != null && !Double.isFinite(target))
@@ -614,6 +623,7 @@ public final class OptimizeCommand implements Callable<Integer> {
                 .seed(runSeed)
                 .stopSignal(stopSignal);
         if (stages != null) builder.zooming(stages);
+        if (islandThreads != null) builder.islandThreads(islandThreads);
         if (listener != null) builder.listener(listener);
         if (distributedProgress != null) builder.listener(distributedProgress);
         if (timeLimit != null) builder.limit(Limits.byTime(timeLimit));

@@ -48,6 +48,7 @@ class CommandLineTest {
                 bad(List.of("--stages", "seventy"), "--stages", "seventy"),
                 bad(List.of("--stages", "NaN"), "--stages", "NaN"),
                 bad(List.of("--compare", "stages=100;70,15"), "--compare", "stages=100;70,15"),
+                bad(List.of("--island-threads", "0"), "--island-threads", "0"),
                 bad(List.of("--dimensions", "4000000"), "--dimensions", "4000000"),
                 // output files that cannot be written, before any evaluation
                 bad(List.of("--csv", "/nonexistent/dir/h.csv"), "--csv", "/nonexistent/dir/h.csv"),

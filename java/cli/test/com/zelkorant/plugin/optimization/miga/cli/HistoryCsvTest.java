@@ -58,6 +58,8 @@ class HistoryCsvTest {
         assertEquals(first, withoutTimes(history(dir.resolve("b.csv"))));
         assertEquals(first, withoutTimes(history(dir.resolve("c.csv"), "--threads", "3")),
                 "parallel evaluation gives the same history");
+        assertEquals(first, withoutTimes(history(dir.resolve("e.csv"), "--island-threads", "1")),
+                "the islands on the calling thread alone give the same history");
         assertNotEquals(first, withoutTimes(history(dir.resolve("d.csv"), "--seed", "2")), "the seed matters");
     }
 

@@ -4,6 +4,7 @@
 #include "mga/RunFailure.h"
 #include "mga/javaText.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace ozv {
@@ -51,5 +52,8 @@ private:
 };
 
 using RandomSource = BasicRandomSource<Host>;
+
+// The draws that shuffling m elements takes.
+constexpr std::uint64_t shuffleDraws(int m) { return m > 1 ? static_cast<std::uint64_t>(m - 1) : 0; }
 
 }  // namespace ozv
