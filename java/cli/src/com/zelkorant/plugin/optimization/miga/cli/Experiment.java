@@ -215,7 +215,7 @@ final class Experiment {
                     setting == null ? "" : " " + setting + "=" + variant.value(), seed);
             Progress listener = progress == null ? null
                     : new Progress(progress, out, label, variant.settings(), total == 1, width);
-            Result run = variant.settings().optimizer(seed, listener, stop, calls).run();
+            Result run = JournalOptions.run(variant.settings().optimizer(seed, listener, stop, calls));
             if (listener != null) listener.finish(run);
             return run;
         }

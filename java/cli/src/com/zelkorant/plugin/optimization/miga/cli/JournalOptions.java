@@ -1,6 +1,13 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
 import com.zelkorant.plugin.optimization.miga.Optimizer;
+import com.zelkorant.plugin.optimization.miga.Result;
+import com.zelkorant.plugin.optimization.miga.StopReason;
+import com.zelkorant.plugin.optimization.miga.StopSignal;
+import com.zelkorant.plugin.optimization.miga.dashboard.DashboardOptions;
+import com.zelkorant.plugin.optimization.miga.dashboard.DashboardServer;
+import com.zelkorant.plugin.optimization.miga.dashboard.RunEnds;
+import com.zelkorant.plugin.optimization.miga.dashboard.StopRequest;
 import com.zelkorant.plugin.optimization.miga.journal.Journal;
 import java.io.File;
 import java.io.PrintStream;
@@ -52,7 +59,8 @@ final class JournalOptions {
      * words name), which the kit's key does not hold, and ends with --label: another function on
      * the same settings, or an edited program, is another run, never a replay of this one.
      */
-    void apply(Optimizer.Builder builder, OptimizeCommand settings) {
+    StopRequest apply(Optimizer.Builder builder, OptimizeCommand settings, StopSignal stop) {
+        StopRequest stopRequest = null;
         if (journal != null) {
             String objective = "function " + settings.function.label();
             if (settings.commandWords() != null) {
@@ -64,8 +72,48 @@ final class JournalOptions {
             if (label != null) objective += " label " + label.length() + ":" + label;
             builder.journal(journal.toPath(), "./run " + objective);
             if (journalWindow != null) builder.journalWindow(journalWindow);
+            // The dashboard's stop button reaches the run through a file beside the journal.
+            stopRequest = new StopRequest(journal.toPath(), stop);
+            builder.listener(stopRequest);
         }
         if (cache) builder.cacheEvaluations();
+        return stopRequest;
+    }
+
+    /**
+     * Performs a run and, when it keeps a journal, appends how it ended to the log beside the
+     * journal, for the dashboard.
+     */
+    static Result run(Optimizer optimizer) {
+        Path file = optimizer.journalFile();
+        if (file == null) return optimizer.run();
+        String key = optimizer.runKey().text();
+        try {
+            Result result = optimizer.run();
+            boolean cancelled = result.stopReason() == StopReason.CANCELLED || result.stopReason() == StopReason.INTERRUPTED;
+            RunEnds.record(file, key, cancelled ? RunEnds.State.CANCELLED : RunEnds.State.COMPLETE, result.generations());
+            return result;
+        } catch (RuntimeException | Error e) {
+            try {
+                Journal.Status status = Journal.status(file, optimizer.runKey());
+                // A run that another process holds failed here only to start: it is that one's to end.
+                if (!Journal.inUse(file, status.run()))
+                    RunEnds.record(file, key, RunEnds.State.FAILED, status.recordedGenerations());
+            } catch (RuntimeException unreadable) {
+                // The journal itself failed: the run holds nothing that it could tell.
+            }
+            throw e;
+        }
+    }
+
+    /** Starts the dashboard over the journal, which is made first when it does not exist yet. */
+    DashboardServer dashboard(DashboardOptions options, PrintStream out) {
+        try {
+            Journal.prepare(journal.toPath());
+        } catch (IllegalArgumentException | IllegalStateException e) {
+            throw invalid(e);
+        }
+        return options.start(journal.toPath(), "option '--journal'", out);
     }
 
     /**

@@ -1,6 +1,7 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
 import com.zelkorant.plugin.optimization.miga.StopSignal;
+import com.zelkorant.plugin.optimization.miga.dashboard.DashboardCommand;
 import java.io.PrintStream;
 import java.io.PrintWriter;
 import picocli.CommandLine;
@@ -36,7 +37,10 @@ public final class Main {
         command.out = out;
         command.err = err;
         command.stop = stop;
-        CommandLine line = NumberConverter.register(new CommandLine(command));
+        CommandLine line = new CommandLine(command);
+        // Added first, so that the settings below reach it as well.
+        line.addSubcommand("dashboard", new DashboardCommand(out, stop));
+        NumberConverter.register(line);
         line.setOut(new PrintWriter(out, true));
         line.setErr(new PrintWriter(err, true));
         line.setParameterExceptionHandler((ex, arguments) -> report(line, RepeatedOption.reworded(ex, arguments), err));
@@ -61,7 +65,10 @@ public final class Main {
     static int report(CommandLine line, Exception ex, PrintStream err) {
         if (ex instanceof ParameterException) {
             err.println(line.getCommandName() + ": " + firstLine(ex.getMessage()));
-            err.println("Try '" + line.getCommandName() + " --help' for the list of options.");
+            CommandLine failed = ((ParameterException) ex).getCommandLine();
+            String command = failed == null || failed == line ? line.getCommandName()
+                    : line.getCommandName() + " " + failed.getCommandName();
+            err.println("Try '" + command + " --help' for the list of options.");
             return 2;
         }
         err.println(line.getCommandName() + ": " + describe(ex));

@@ -9,6 +9,9 @@ import com.zelkorant.plugin.optimization.miga.Problem;
 import com.zelkorant.plugin.optimization.miga.StopSignal;
 import com.zelkorant.plugin.optimization.miga.Variable;
 import com.zelkorant.plugin.optimization.miga.ZoomSchedule;
+import com.zelkorant.plugin.optimization.miga.dashboard.DashboardOptions;
+import com.zelkorant.plugin.optimization.miga.dashboard.DashboardServer;
+import com.zelkorant.plugin.optimization.miga.dashboard.StopRequest;
 import java.io.File;
 import java.io.IOException;
 import java.io.PrintStream;
@@ -273,6 +276,14 @@ public final class OptimizeCommand implements Callable<Integer> {
     @Mixin
     JournalOptions journalOptions = new JournalOptions();
 
+    @Option(names = "--dashboard",
+            description = "Serve a live page over the journal of --journal while the runs go, and after they end until "
+                    + "Ctrl-C; prints its address (see ./run dashboard --help).")
+    boolean dashboard;
+
+    @Mixin
+    DashboardOptions dashboardOptions = new DashboardOptions();
+
     @Mixin
     ProgramOptions programOptions = new ProgramOptions();
 
@@ -317,8 +328,27 @@ public final class OptimizeCommand implements Callable<Integer> {
         }
     }
 
-    /** Performs the runs of every variant on this process (rank 0 with --mpi), and reports them. */
+    /**
+     * Performs the runs of every variant on this process (rank 0 with --mpi), and reports them;
+     * with --dashboard serves the page from before the first run until Ctrl-C after the last.
+     */
     int run(Comparison comparison, List<Experiment.Variant> variants) {
+        DashboardServer[] server = new DashboardServer[1];
+        try {
+            int status = run(comparison, variants, server);
+            if (server[0] != null) {
+                err.println("./run: the dashboard serves on at " + server[0].address() + " until Ctrl-C");
+                // A stop request, or Ctrl-C, ended the runs; Ctrl-C now ends the page.
+                stop.reset();
+                DashboardOptions.serveUntil(stop);
+            }
+            return status;
+        } finally {
+            if (server[0] != null) server[0].close();
+        }
+    }
+
+    private int run(Comparison comparison, List<Experiment.Variant> variants, DashboardServer[] server) {
         Experiment experiment = new Experiment(this, comparison == null ? null : comparison.setting(), variants);
         OutputFiles outputs = outputs(experiment);
         String[] unwritable = outputs.problem();
@@ -327,6 +357,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         PrintStream text = outputs.usesStdout() ? err : out;
         // Each variant says on the same stream when the journal holds its runs.
         for (Experiment.Variant variant : variants) variant.settings().journalOptions.check(text);
+        if (dashboard) server[0] = journalOptions.dashboard(dashboardOptions, text);
         if (given("--elite") && elite > population / 2)
             err.println("./run: --elite " + elite + " is above half of --population " + population + ": each island "
                     + "keeps an elite of " + population / 2);
@@ -414,6 +445,10 @@ public final class OptimizeCommand implements Callable<Integer> {
         if (islandThreads != null) {
             atLeast("--island-threads", islandThreads, 1);
             atMost("--island-threads", islandThreads, MAX_THREADS);
+        }
+        if (dashboard && journalOptions.journal == null) throw invalid("--dashboard", "true", "needs --journal");
+        for (String option : List.of("--port", "--bind")) {
+            if (!dashboard && given(option)) throw invalid(option, originalValue(option), "needs --dashboard");
         }
         if (mpi && threads > 1)
             throw invalid("--threads", threads, "applies to a local run; with --mpi the other ranks evaluate");
@@ -630,8 +665,9 @@ public final class OptimizeCommand implements Callable<Integer> {
         if (target != null) builder.limit(Limits.byTarget(target));
         if (stall != null) builder.limit(Limits.bySteadyFitness(stall, stallTolerance));
         if (maxEvaluations != null) builder.limit(Limits.byEvaluations(maxEvaluations));
-        journalOptions.apply(builder, this);
+        StopRequest stopRequest = journalOptions.apply(builder, this, stopSignal);
         Optimizer optimizer = builder.build();
+        if (stopRequest != null) stopRequest.watch(optimizer.runKey().text());
         journalOptions.announce(optimizer, quiet);
         return optimizer;
     }

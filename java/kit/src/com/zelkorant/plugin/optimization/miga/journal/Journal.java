@@ -140,6 +140,34 @@ public final class Journal implements RunRecord {
     }
 
     /**
+     * Makes {@code file} a journal when it does not exist (or is empty), and checks it otherwise,
+     * without adding a run.
+     *
+     * @param file the journal's SQLite file
+     * @throws IllegalArgumentException the file is not a journal this kit can use
+     */
+    public static void prepare(Path file) {
+        JournalFile.close(JournalFile.open(file));
+    }
+
+    /**
+     * Whether a process, this one included, runs run {@code run} of the journal {@code file}
+     * now: it holds the run's lock, which the operating system drops when the process ends.
+     *
+     * @param file the journal's SQLite file
+     * @param run  the run's id in the file
+     * @return true while a process holds the run
+     * @throws OptimizationException the lock file cannot be read
+     */
+    public static boolean inUse(Path file, long run) {
+        try {
+            return RunLocks.held(file, run);
+        } catch (IOException e) {
+            throw new OptimizationException("journal " + file + ": its lock file cannot be read: " + e.getMessage(), e);
+        }
+    }
+
+    /**
      * The file of this journal.
      *
      * @return the file

@@ -4,6 +4,7 @@ import java.io.IOException;
 import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
 import java.nio.channels.OverlappingFileLockException;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
 import java.util.HashMap;
@@ -60,6 +61,29 @@ final class RunLocks {
             return false;
         }
         holder.locks.put(run, lock);
+        return true;
+    }
+
+    /**
+     * Whether a process (this one included) holds run {@code run} of the journal, found by
+     * taking the lock for a moment. A lock file that does not exist holds nothing. In this
+     * process the channel of {@link #acquire} is used when there is one, since closing another
+     * one would drop its locks.
+     */
+    static synchronized boolean held(Path journal, long run) throws IOException {
+        Path path = lockFile(journal);
+        Holder holder = HOLDERS.get(path);
+        if (holder != null) return holder.locks.containsKey(run) || !free(holder.channel, run, false);
+        if (!Files.exists(path)) return false;
+        try (FileChannel channel = FileChannel.open(path, StandardOpenOption.READ)) {
+            return !free(channel, run, true);
+        }
+    }
+
+    private static boolean free(FileChannel channel, long run, boolean shared) throws IOException {
+        FileLock lock = channel.tryLock(run, 1, shared);
+        if (lock == null) return false;
+        lock.release();
         return true;
     }
 
