@@ -17,8 +17,9 @@ import org.w3c.dom.Document;
 import org.w3c.dom.Element;
 
 /**
- * Checks the kit's installed artifacts in DIRECTORY (share/java of a prefix): the jar's
- * manifest, the native libraries it carries, the sources jar, the Javadoc jar and the pom.
+ * Checks a module's installed artifacts in DIRECTORY (share/java of a prefix): the jar's
+ * manifest, the native libraries it carries (the kit's, for each PLATFORM; none for a module
+ * without them), the sources jar, the Javadoc jar and the pom.
  * Prints every fault found and exits 1 if there is any.
  *
  * usage: java ArtifactCheck.java DIRECTORY GROUP ARTIFACT VERSION MODULE PLATFORM...
@@ -96,8 +97,18 @@ public final class ArtifactCheck {
     private static void checkJavadoc(Path file, Set<String> classes) throws IOException {
         Set<String> pages = entries(file);
         if (!pages.contains("index.html")) faults.add(file.getFileName() + " lacks index.html");
-        ClassLoader loader = new java.net.URLClassLoader(new java.net.URL[] {
-            file.resolveSibling(file.getFileName().toString().replace("-javadoc", "")).toUri().toURL()}, null);
+        // The artifact's jar with the jars beside it, which hold the types it names (the kit's,
+        // for the MPI module).
+        List<java.net.URL> jars = new ArrayList<>();
+        jars.add(file.resolveSibling(file.getFileName().toString().replace("-javadoc", "")).toUri().toURL());
+        try (var siblings = Files.list(file.getParent())) {
+            for (Path jar : (Iterable<Path>) siblings.sorted()::iterator) {
+                String name = jar.getFileName().toString();
+                if (name.endsWith(".jar") && !name.endsWith("-sources.jar") && !name.endsWith("-javadoc.jar"))
+                    jars.add(jar.toUri().toURL());
+            }
+        }
+        ClassLoader loader = new java.net.URLClassLoader(jars.toArray(java.net.URL[]::new), null);
         for (String c : classes) {
             try {
                 Class<?> type = Class.forName(c.replace('/', '.'), false, loader);

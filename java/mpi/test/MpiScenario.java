@@ -314,6 +314,9 @@ public final class MpiScenario {
         } catch (OptimizationException e) {
             System.out.println("run failed: " + e.getMessage());
             System.out.println("cause: " + e.getCause());
+            if (e.getCause() instanceof WorkerTimeoutException silence)
+                System.out.println("silent worker: rank " + silence.rank() + ", host " + silence.host() + ", design "
+                        + silence.design() + ", generation " + silence.generation());
             System.out.flush();
             return e.getCause() instanceof WorkerTimeoutException ? 3 : 1;
         }

@@ -18,6 +18,8 @@ mpirun=("$OZV_MPIRUN" --oversubscribe --mca btl self,tcp --mca btl_tcp_if_includ
 java=("$OZV_JAVA" -Xcheck:jni "-D$mark")
 classpath="$OZV_KIT_JAR:$OZV_MPI_JAR:$OZV_MPI_TEST_JAR"
 main=com.zelkorant.plugin.optimization.miga.mpi.MpiScenario
+# The command line started with java -jar names itself so in its messages.
+cli_name='java -jar [^ :]*ozv-miga-cli[.]jar'
 
 fail() {
     echo "mpi-scenario.sh $scenario: $*" >&2
@@ -94,6 +96,38 @@ runs() {
     [ -n "$state" ] && [ "$state" != Z ]
 }
 
+# Waits, up to 60 s, until the job's output in $work/out shows generation 20, while the launcher
+# $1 runs.
+wait_for_generation_20() {
+    local tries
+    for tries in $(seq 600); do
+        grep -Eq '^generation +20 ' "$work/out" && return 0
+        kill -0 "$1" 2> /dev/null || fail "the job ended before generation 20"
+        sleep 0.1
+    done
+    fail "the job did not reach generation 20 in 60 s"
+}
+
+# Starts the job "${@:3}" in the background, output to $work/out, waits with $2 (a function given
+# the launcher's pid) for the moment, sends signal $1 to the launcher and waits for the job: it
+# must end within 10 s. Sets status.
+signal_job() {
+    local signal=$1 moment=$2 launcher start
+    shift 2
+    timeout 60 "$@" > "$work/out" 2>&1 &
+    launcher=$!
+    "$moment" $launcher
+    # To the launcher itself, the child of timeout.
+    kill -"$signal" "$(pgrep -P $launcher)"
+    start=$SECONDS
+    wait $launcher
+    status=$?
+    grep -v '^generation ' "$work/out"
+    echo "-- exit status $status $((SECONDS - start)) s after SIG$signal"
+    [ "$status" -ne 124 ] || fail "the job hung after SIG$signal"
+    [ $((SECONDS - start)) -le 10 ] || fail "the job took $((SECONDS - start)) s to end after SIG$signal"
+}
+
 # The rank of process $1 in its job, from the environment the launcher gave it.
 rank_of() {
     tr '\0' '\n' < "/proc/$1/environ" 2> /dev/null | sed -n 's/^OMPI_COMM_WORLD_RANK=//p'
@@ -157,9 +191,14 @@ single-rank)
     launch "${java[@]}" -cp "$classpath" $main identity
     [ "$status" -eq 0 ] || fail "exit status $status"
     expect "^identical: true$"
-    expect "^ozv-miga-mpi: this job has one rank .*evaluating on this process$"
+    expect "^ozv-miga-mpi: this job has one rank \\(not started by mpirun or srun\\?\\): evaluating on this process$"
     [ "$(grep -c 'evaluating on this process' "$work/out")" -eq 1 ] || fail "the line is not printed once"
     expect_no_jni_warnings
+    # Under a launcher with one rank the line does not ask whether a launcher started it.
+    launch "${mpirun[@]}" -np 1 "${java[@]}" -cp "$classpath" $main identity
+    [ "$status" -eq 0 ] || fail "exit status $status under the launcher"
+    expect "^identical: true$"
+    expect "^ozv-miga-mpi: this job has one rank: evaluating on this process$"
     ;;
 cli-identity)
     cli=("$OZV_JAVA" "-D$mark" -jar "$OZV_CLI_JAR" --function rastrigin --dimensions 4 --islands 4 --population 10
@@ -251,6 +290,53 @@ cli-program-modes)
     done
     expect_nothing_left
     ;;
+cli-signal)
+    # kill -USR1 of the launcher, which forwards it to every rank, ends the job as Ctrl-C ends a
+    # local run: rank 0 reports the generations before the one under way as cancelled, writes
+    # its files and exits 130, and the launcher with it.
+    cli=("$OZV_JAVA" "-D$mark" -jar "$OZV_CLI_JAR" --function rastrigin --dimensions 4 --islands 4 --population 10
+        --seed 3 --progress lines)
+    signal_job USR1 wait_for_generation_20 "${mpirun[@]}" -np 3 "${cli[@]}" --progress-every 1 \
+        --generations 1000000 --mpi --csv "$work/mpi.csv"
+    [ "$status" -eq 130 ] || fail "exit status $status, not 130"
+    generations=$(sed -En 's/^cancelled: ([0-9]+) generations, .*/\1/p' "$work/out")
+    [ "${generations:-0}" -ge 20 ] || fail "no cancelled result of 20 generations or more"
+    expect "^designs evaluated by rank 1: [1-9][0-9]*, rank 2: [1-9][0-9]*$"
+    # The generations that ran are a local run's of that many generations.
+    cp "$work/out" "$work/mpi.out"
+    launch "${cli[@]}" --generations "$generations" --csv "$work/local.csv"
+    [ "$status" -eq 0 ] || fail "the local run's exit status is $status"
+    cmp <(cut -d, -f1,2,4- "$work/local.csv") <(cut -d, -f1,2,4- "$work/mpi.csv") || fail "the CSVs differ"
+    diff <(grep -E '^best (value|design)' "$work/mpi.out") <(grep -E '^best (value|design)' "$work/out") ||
+        fail "the cancelled result differs from the local run's"
+    expect_nothing_left
+    # A program under way on a worker is ended as locally: the job does not wait for it.
+    here=$(cd "$(dirname "$0")" && pwd)
+    touch "$work/armed"
+    signal_job USR1 await_point "${mpirun[@]}" -np 3 "$OZV_JAVA" "-D$mark" -jar "$OZV_CLI_JAR" --mpi --quiet \
+        --command "$here/stopping-program.sh $work {x}" --dimensions 2 --lower -5 --upper 5 --islands 2 \
+        --population 10 --generations 6
+    program=$(cut -d' ' -f2 "$work/point")
+    if runs "$program"; then
+        kill "$program"
+        fail "the program under way on a worker was left running"
+    fi
+    [ "$status" -eq 130 ] || fail "exit status $status, not 130, with a program under way"
+    expect "^cancelled: 1 generation, 20 evaluations"
+    expect_nothing_left
+    # The launcher's own Ctrl-C sends every rank SIGTERM, and SIGKILL a second later: rank 0
+    # still reports the cancelled result and writes its CSV, though the launcher's status is its
+    # own (1), not 130. (Few progress lines: the launcher stops reading the ranks' output as it
+    # ends them, and a rank 0 still writing lines then waits for the SIGKILL.)
+    rm -f "$work/mpi.csv"
+    signal_job INT wait_for_generation_20 "${mpirun[@]}" -np 3 "${cli[@]}" --progress-every 20 \
+        --generations 1000000 --mpi --csv "$work/mpi.csv"
+    [ "$status" -ne 0 ] || fail "exit status 0 after the launcher's SIGINT"
+    generations=$(sed -En 's/^cancelled: ([0-9]+) generations, .*/\1/p' "$work/out")
+    [ "${generations:-0}" -ge 20 ] || fail "no cancelled result of 20 generations or more after SIGINT"
+    [ "$(wc -l < "$work/mpi.csv")" -eq $((generations + 1)) ] || fail "the CSV has not $generations generations"
+    expect_nothing_left
+    ;;
 stop)
     launch "${mpirun[@]}" -np 3 "${java[@]}" -cp "$classpath" $main stop
     [ "$status" -eq 0 ] || fail "exit status $status"
@@ -280,6 +366,21 @@ silent-worker)
     launch_failing silent-worker
     expect "^cause: .*WorkerTimeoutException: rank 2 \\(host [^)]+\\) sent nothing for longer than the deadline of 1000 ms while evaluating design [0-9]+ of generation [0-9]+$"
     expect "^ozv-miga-mpi: aborting the job: rank 2"
+    host=$(sed -En 's/^cause: .*WorkerTimeoutException: rank 2 \(host ([^)]+)\).*/\1/p' "$work/out")
+    expect "^silent worker: rank 2, host $host, design [0-9]+, generation [0-9]+$"
+    expect_nothing_left
+    # The command line's --worker-timeout: a program that hangs on a worker, with no
+    # --eval-timeout, ends the job with the worker's rank and host instead of a hang.
+    here=$(cd "$(dirname "$0")" && pwd)
+    touch "$work/armed"
+    launch timeout 60 "${mpirun[@]}" -np 3 "$OZV_JAVA" "-D$mark" -jar "$OZV_CLI_JAR" --mpi --worker-timeout 1s \
+        --command "$here/stopping-program.sh $work {x}" --dimensions 2 --lower -5 --upper 5 --islands 2 \
+        --population 10 --generations 6 --quiet
+    kill "$(cut -d' ' -f2 "$work/point")" 2> /dev/null
+    [ "$status" -ne 0 ] || fail "the command line's exit status is 0"
+    [ "$status" -ne 124 ] || fail "the command line hung"
+    [ "$seconds" -le 15 ] || fail "the command line took $seconds s"
+    expect "^$cli_name: .*rank [12] \\(host [^)]+\\) sent nothing for longer than the deadline of 1000 ms while evaluating design [0-9]+ of generation [0-9]+$"
     expect_nothing_left
     ;;
 journal)
@@ -341,20 +442,20 @@ cli-program-failures)
         --eval-timeout 0.5s)
     launch "${program[@]}" --on-failure nan --csv "$work/local.csv"
     [ "$status" -eq 0 ] || fail "the local run's exit status is $status"
-    local_failures=$(sed -n 's/^\.\/run: \([0-9]*\) evaluations\{0,1\} of the program failed and w.* recorded as NaN$/\1/p' "$work/out")
+    local_failures=$(sed -En "s/^$cli_name: ([0-9]*) evaluations? of the program failed and w.* recorded as NaN$/\\1/p" "$work/out")
     [ "${local_failures:-0}" -ge 2 ] || fail "the local run recorded ${local_failures:-no} failures"
     expect "failing-program.sh exited with status 3 on design \\(x1="
     expect "^  \\| solver diverged at x1="
     expect "failing-program.sh ran longer than the timeout of 0.5s on design \\(x1="
     launch "${mpirun[@]}" -np 3 "${program[@]}" --mpi --on-failure nan --csv "$work/mpi.csv"
     [ "$status" -eq 0 ] || fail "the MPI run's exit status is $status"
-    mpi_failures=$(sed -n 's/^\.\/run: rank [12]: \([0-9]*\) evaluations\{0,1\} of the program failed and w.* recorded as NaN$/\1/p' "$work/out" | awk '{ s += $1 } END { print s }')
+    mpi_failures=$(sed -En "s/^$cli_name: rank [12]: ([0-9]*) evaluations? of the program failed and w.* recorded as NaN$/\\1/p" "$work/out" | awk '{ s += $1 } END { print s }')
     [ "${mpi_failures:-0}" = "$local_failures" ] || fail "the workers recorded ${mpi_failures:-no} failures, not $local_failures"
     cmp <(cut -d, -f1,2,4- "$work/local.csv") <(cut -d, -f1,2,4- "$work/mpi.csv") || fail "the CSVs differ"
     launch timeout 60 "${mpirun[@]}" -np 3 "${program[@]}" --mpi
     [ "$status" -eq 1 ] || fail "a failed program under MPI exits with status $status, not 1"
     # Rank 0 names the design, the rank, the status and the program's last lines of standard error.
-    expect "^\\./run: the objective failed in generation 1: design [0-9]+ of generation 1 failed on rank [12] \\(host [^)]+\\): .*failing-program.sh (exited with status 3|ran longer than the timeout of 0.5s) on design \\(x1="
+    expect "^$cli_name: the objective failed in generation 1: design [0-9]+ of generation 1 failed on rank [12] \\(host [^)]+\\): .*failing-program.sh (exited with status 3|ran longer than the timeout of 0.5s) on design \\(x1="
     if grep -q "failing-program.sh exited with status 3" "$work/out"; then
         expect "^its last lines of standard error:$"
         expect "^  \\| solver diverged at x1="
@@ -362,12 +463,17 @@ cli-program-failures)
     expect_nothing_left
     ;;
 example)
-    # The README's example, compiled and run against the two jars alone.
+    # The commands of docs/mpi.md, from the checkout and as printed but for the build directory's
+    # place and where the classes go: javac against the build's two jars alone, then the
+    # launcher (with this script's loopback settings, and as root the two variables it needs).
     mkdir "$work/classes" "$work/no-library"
-    "$OZV_JAVAC" --release 17 -encoding UTF-8 -Xlint:all -Werror -cp "$OZV_KIT_JAR:$OZV_MPI_JAR" -d "$work/classes" \
-        "$OZV_EXAMPLE" || fail "the example does not compile"
+    checkout=$(cd "$(dirname "$OZV_EXAMPLE")/.." && pwd)
+    jars=$(realpath --relative-to="$checkout" "$OZV_KIT_JAR"):$(realpath --relative-to="$checkout" "$OZV_MPI_JAR")
+    cd "$checkout"
+    "$OZV_JAVAC" -Xlint:all -Werror -cp "$jars" -d "$work/classes" examples/DistributedEvaluation.java ||
+        fail "the example does not compile"
     launch "${mpirun[@]}" -np 3 "${java[@]}" -Djava.library.path="$work/no-library" \
-        -cp "$OZV_KIT_JAR:$OZV_MPI_JAR:$work/classes" DistributedEvaluation
+        -cp "$jars:$work/classes" DistributedEvaluation
     [ "$status" -eq 0 ] || fail "exit status $status"
     expect "^best value [0-9.E-]+ after [0-9]+ evaluations$"
     expect "^designs evaluated by rank 1: [1-9][0-9]*, rank 2: [1-9][0-9]*$"

@@ -54,6 +54,68 @@ public record Generation(int number, long evaluations, double batchBest, double 
     }
 
     /**
+     * Which generation this is.
+     *
+     * @return the generation's number, counted from 1
+     */
+    @Override
+    public int number() {
+        return number;
+    }
+
+    /**
+     * Designs evaluated in the run so far: this generation's and every one's before it.
+     *
+     * @return the running count of evaluated designs
+     */
+    @Override
+    public long evaluations() {
+        return evaluations;
+    }
+
+    /**
+     * The best value among this generation's designs, every island's, in the run's sense of
+     * best (for a minimisation the smallest).
+     *
+     * @return the generation's best value, or NaN when every value of the generation was NaN
+     */
+    @Override
+    public double batchBest() {
+        return batchBest;
+    }
+
+    /**
+     * The best value of the run up to and including this generation; it never gets worse from
+     * one generation to the next.
+     *
+     * @return the best value so far, or NaN while every value has been NaN
+     */
+    @Override
+    public double bestSoFar() {
+        return bestSoFar;
+    }
+
+    /**
+     * The wall-clock time from the start of the run to the end of this generation's evaluation.
+     *
+     * @return the time since the run started
+     */
+    @Override
+    public Duration elapsed() {
+        return elapsed;
+    }
+
+    /**
+     * The stage of the run that evaluated this generation: 1 throughout a single-stage run.
+     *
+     * @return the stage, counted from 1
+     */
+    @Override
+    public int stage() {
+        return stage;
+    }
+
+    /**
      * The design of {@link #bestSoFar()}.
      *
      * @return a fresh copy of the design, or null while every value has been NaN

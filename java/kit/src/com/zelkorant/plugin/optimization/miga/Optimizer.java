@@ -10,6 +10,7 @@ import java.util.concurrent.Executor;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.ForkJoinPool;
+import java.util.concurrent.atomic.AtomicInteger;
 import java.util.function.DoubleSupplier;
 
 /**
@@ -282,15 +283,47 @@ public final class Optimizer {
      * run's {@link Result}, or exceptionally with what {@link #run()} would throw. Completing
      * the future from outside, by {@link CompletableFuture#cancel cancel} or otherwise, stops
      * the run as a {@link StopSignal} does: within the generation under way, after which the
-     * thread ends; the run's own result is then dropped.
+     * thread ends; the run's own result is then dropped, and {@code get()} throws
+     * {@link java.util.concurrent.CancellationException}. {@code cancel(true)} does the same as
+     * {@code cancel(false)}: no thread is interrupted. To stop a run and keep the best of the
+     * generations that ran, use {@link #start()}.
      *
      * @return the future result of the run
      */
     public CompletableFuture<Result> runAsync() {
-        return runAsync(task -> {
-            Thread thread = new Thread(task, "ozv-miga-run");
-            thread.start();
-        });
+        return runAsync(Optimizer::onOwnThread);
+    }
+
+    /**
+     * Starts the run on a thread of its own and returns at once, with a handle that stops it
+     * and keeps its result: after {@link RunHandle#stop()} the handle's future completes
+     * normally with the best of the generations that ran and the reason
+     * {@link StopReason#CANCELLED}.
+     *
+     * @return the handle of the run under way
+     */
+    public RunHandle start() {
+        return start(Optimizer::onOwnThread);
+    }
+
+    /**
+     * Like {@link #start()}, with the run on {@code executor}: the run holds one of its threads
+     * from start to end. A handle stopped before the executor has started the run completes
+     * with a result of no generation.
+     *
+     * @param executor  where the run goes
+     * @return the handle of the run; its future completes exceptionally with the executor's
+     *         exception if the executor refuses the run
+     * @throws IllegalArgumentException if {@code executor} is null
+     */
+    public RunHandle start(Executor executor) {
+        if (executor == null) throw new IllegalArgumentException("executor must not be null");
+        StopSignal stop = new StopSignal(stopSignal);
+        return new RunHandle(submit(executor, stop), stop);
+    }
+
+    private static void onOwnThread(Runnable task) {
+        new Thread(task, "ozv-miga-run").start();
     }
 
     /**
@@ -305,13 +338,19 @@ public final class Optimizer {
      */
     public CompletableFuture<Result> runAsync(Executor executor) {
         if (executor == null) throw new IllegalArgumentException("executor must not be null");
-        CompletableFuture<Result> future = new CompletableFuture<>();
         StopSignal cancel = new StopSignal(stopSignal);
+        CompletableFuture<Result> future = submit(executor, cancel);
         future.whenComplete((result, failure) -> cancel.stop());
+        return future;
+    }
+
+    /** Hands the run, watching {@code signal}, to {@code executor}; the future gets its outcome. */
+    private CompletableFuture<Result> submit(Executor executor, StopSignal signal) {
+        CompletableFuture<Result> future = new CompletableFuture<>();
         try {
             executor.execute(() -> {
                 try {
-                    future.complete(execute(cancel).result());
+                    future.complete(execute(signal).result());
                 } catch (Throwable t) {
                     future.completeExceptionally(t);
                 }
@@ -337,8 +376,9 @@ public final class Optimizer {
         try {
             Executor evaluationExecutor = executor;
             if (designObjective != null && tasks > 1 && executor == null) {
+                AtomicInteger made = new AtomicInteger();
                 ownPool = Executors.newFixedThreadPool(tasks - 1, runnable -> {
-                    Thread thread = new Thread(runnable, "ozv-miga-evaluation");
+                    Thread thread = new Thread(runnable, "ozv-miga-evaluation-" + made.incrementAndGet());
                     thread.setDaemon(true);
                     return thread;
                 });
@@ -516,7 +556,10 @@ public final class Optimizer {
         }
 
         /**
-         * Tournament entrants as a fraction of the population size; default 0.1.
+         * Tournament entrants as a fraction of the population size; default 0.1. The library
+         * truncates the product to whole entrants and holds at least one, so a fraction that
+         * gives less than one entrant, 0 included, draws each parent at random; one whose product
+         * with the population size is -1 or less fails the run.
          *
          * @param relativeTournamentSize tournament entrants as a fraction of the population
          * @return this builder
@@ -639,14 +682,23 @@ public final class Optimizer {
         }
 
         /**
-         * Adds a stop rule from {@link Limits}; the first rule that holds stops the run.
+         * Adds a stop rule: one of {@link Limits} or any {@link StopRule} of your own. Rules are
+         * checked after each generation but the last, in the order added; the first that holds
+         * stops the run.
          *
          * @param rule the rule
          * @return this builder
-         * @throws IllegalArgumentException if {@code rule} is null
+         * @throws IllegalArgumentException if {@code rule} is null, or its
+         *                                  {@link StopRule#reason() reason} is null or
+         *                                  {@link StopReason#COMPLETED}, which is no reason for
+         *                                  an early stop
          */
         public Builder limit(StopRule rule) {
             if (rule == null) throw new IllegalArgumentException("stop rule must not be null");
+            StopReason reason = rule.reason();
+            if (reason == null || reason == StopReason.COMPLETED)
+                throw new IllegalArgumentException("stop rule " + rule.name() + " gives the reason " + reason
+                        + "; a rule must give the reason of an early stop");
             rules.add(rule);
             return this;
         }
@@ -807,6 +859,15 @@ public final class Optimizer {
          */
         public CompletableFuture<Result> runAsync() {
             return build().runAsync();
+        }
+
+        /**
+         * {@code build().start()}.
+         *
+         * @return the handle of the run under way, as {@link Optimizer#start()} gives it
+         */
+        public RunHandle start() {
+            return build().start();
         }
     }
 }

@@ -8,6 +8,9 @@ public final class Problem {
     private final List<Variable> variables;
 
     private Problem(List<Variable> variables) {
+        // The library would run designs of no values, whose every value is the objective's
+        // constant: nothing to optimise.
+        if (variables.isEmpty()) throw new IllegalArgumentException("a problem must have at least one variable, got none");
         long bits = 0;
         for (Variable v : variables) bits += v.bits();
         if (bits > Integer.MAX_VALUE)
@@ -19,27 +22,28 @@ public final class Problem {
     /**
      * {@code n} variables that share their bounds and bits.
      *
-     * @param n      the number of variables, at least 0
+     * @param n      the number of variables, at least 1
      * @param lower  every variable's lower bound, a finite number
      * @param upper  every variable's upper bound, a finite number
      * @param bits   every variable's bits, 1 to 32
      * @return the problem
-     * @throws IllegalArgumentException if {@code n} is negative, a bound is not a finite number,
+     * @throws IllegalArgumentException if {@code n} is below 1, a bound is not a finite number,
      *                                  {@code bits} is outside 1..32 or the chromosome would
      *                                  exceed {@link Integer#MAX_VALUE} bits
      */
     public static Problem of(int n, double lower, double upper, int bits) {
-        if (n < 0) throw new IllegalArgumentException("variableCount must be at least 0, got " + n);
+        if (n < 1) throw new IllegalArgumentException("variableCount must be at least 1, got " + n);
         return new Problem(java.util.Collections.nCopies(n, new Variable(lower, upper, bits)));
     }
 
     /**
      * One variable per entry, each with its own bounds and bits.
      *
-     * @param variables  the variables in design order, none null
+     * @param variables  the variables in design order, at least one, none null
      * @return the problem
-     * @throws IllegalArgumentException if the list or one of its entries is null, or the
-     *                                  chromosome would exceed {@link Integer#MAX_VALUE} bits
+     * @throws IllegalArgumentException if the list is null or empty, one of its entries is
+     *                                  null, or the chromosome would exceed
+     *                                  {@link Integer#MAX_VALUE} bits
      */
     public static Problem of(List<Variable> variables) {
         if (variables == null) throw new IllegalArgumentException("variables must not be null");
@@ -57,8 +61,9 @@ public final class Problem {
      * @param upperBounds  each variable's upper bound, finite numbers, as many as the lower bounds
      * @param bits         each variable's bits, 1 to 32 each, as many as the lower bounds
      * @return the problem
-     * @throws IllegalArgumentException if an array is null, the lengths differ, or variable i
-     *                                  is not valid (the message starts with {@code variables[i]})
+     * @throws IllegalArgumentException if an array is null or empty, the lengths differ, or
+     *                                  variable i is not valid (the message starts with
+     *                                  {@code variables[i]})
      */
     public static Problem of(double[] lowerBounds, double[] upperBounds, int[] bits) {
         if (lowerBounds == null) throw new IllegalArgumentException("lowerBounds must not be null");

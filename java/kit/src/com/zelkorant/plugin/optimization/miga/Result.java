@@ -101,6 +101,129 @@ public record Result(double[] bestDesign, double bestValue, int generations, lon
     }
 
     /**
+     * The objective value of {@link #bestDesign()}, in the run's own sense: for a minimisation
+     * the smallest value found.
+     *
+     * @return the best value, or NaN when no evaluated value was a number
+     */
+    @Override
+    public double bestValue() {
+        return bestValue;
+    }
+
+    /**
+     * How many generations were evaluated: every one of the settings' generations after a
+     * complete run, fewer after an early stop (a generation under way at the stop is not
+     * counted). Generations answered from the journal count too.
+     *
+     * @return the number of evaluated generations, from 0
+     */
+    @Override
+    public int generations() {
+        return generations;
+    }
+
+    /**
+     * How many designs those generations held: islands times population size per generation.
+     * Designs answered by the journal or the evaluation cache count too; see
+     * {@link #objectiveCalls()} for those the objective was given.
+     *
+     * @return the number of evaluated designs
+     */
+    @Override
+    public long evaluations() {
+        return evaluations;
+    }
+
+    /**
+     * The wall-clock time of the whole run, from the library's start to its end, generations
+     * replayed from a journal included.
+     *
+     * @return the run's duration
+     */
+    @Override
+    public Duration elapsed() {
+        return elapsed;
+    }
+
+    /**
+     * Why the run ended: {@link StopReason#COMPLETED} after its last generation, otherwise the
+     * reason of the early stop.
+     *
+     * @return the reason, never null
+     */
+    @Override
+    public StopReason stopReason() {
+        return stopReason;
+    }
+
+    /**
+     * Every evaluated generation, the first first: its figures as a listener saw them.
+     *
+     * @return an unmodifiable list of {@link #generations()} entries
+     */
+    @Override
+    public List<Generation> history() {
+        return history;
+    }
+
+    /**
+     * How many generations were answered from the run's journal instead of the objective: those
+     * that an earlier run of the same key had recorded.
+     *
+     * @return the replayed generations, 0 without a journal
+     */
+    @Override
+    public int journalGenerations() {
+        return journalGenerations;
+    }
+
+    /**
+     * How many designs this process handed to the objective: {@link #evaluations()} less those
+     * answered by the journal or by the evaluation cache.
+     *
+     * @return the objective's designs, at most {@link #evaluations()}
+     */
+    @Override
+    public long objectiveCalls() {
+        return objectiveCalls;
+    }
+
+    /**
+     * The stop rule that ended the run, by its {@linkplain StopRule#name() name}: a rule of
+     * {@link Limits} (for example {@code byTime(PT2S)}) or one of your own.
+     *
+     * @return the rule's name, or null when no rule ended the run (it completed, or a signal or
+     *         an interrupt stopped it)
+     */
+    @Override
+    public String stopRule() {
+        return stopRule;
+    }
+
+    /**
+     * The stage whose generation evaluated {@link #bestDesign()}: 1 for a single-stage run, or
+     * a later stage of a staged run, which searched narrower intervals.
+     *
+     * @return the stage, counted from 1; 0 when there is no best design
+     */
+    @Override
+    public int bestStage() {
+        return bestStage;
+    }
+
+    /**
+     * Every stage the run began, the first first, each with its first generation, its seed and
+     * the variables' intervals it searched.
+     *
+     * @return an unmodifiable list of at least one stage, of one for a single-stage run
+     */
+    @Override
+    public List<Stage> stages() {
+        return stages;
+    }
+
+    /**
      * Whether the run ended before its last generation.
      *
      * @return true unless every generation ran

@@ -34,6 +34,48 @@ public record Stage(int number, int firstGeneration, int generations, long seed,
     }
 
     /**
+     * Which stage this is.
+     *
+     * @return the stage's number, counted from 1
+     */
+    @Override
+    public int number() {
+        return number;
+    }
+
+    /**
+     * Where the stage starts in the run's history.
+     *
+     * @return the run's generation, counted from 1, that the stage's first generation is
+     */
+    @Override
+    public int firstGeneration() {
+        return firstGeneration;
+    }
+
+    /**
+     * How long the stage is: the generations it ran, or, for the stage under way when the run
+     * stopped, those it was planned to run.
+     *
+     * @return the stage's generations
+     */
+    @Override
+    public int generations() {
+        return generations;
+    }
+
+    /**
+     * The seed of the stage's own random stream; unused when the run draws its numbers from a
+     * supplier of the caller's.
+     *
+     * @return the seed
+     */
+    @Override
+    public long seed() {
+        return seed;
+    }
+
+    /**
      * Each variable's lower bound in this stage.
      *
      * @return a fresh array

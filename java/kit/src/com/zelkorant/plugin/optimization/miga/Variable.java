@@ -27,4 +27,36 @@ public record Variable(double lower, double upper, int bits) {
         if (!Double.isFinite(lower)) throw new IllegalArgumentException("lower must be a finite number, got " + lower);
         if (!Double.isFinite(upper)) throw new IllegalArgumentException("upper must be a finite number, got " + upper);
     }
+
+    /**
+     * The value that the field's lowest code decodes to; above {@link #upper()} when the
+     * variable maps its field the other way round.
+     *
+     * @return the lower bound, a finite number
+     */
+    @Override
+    public double lower() {
+        return lower;
+    }
+
+    /**
+     * The value that the field's highest code decodes to.
+     *
+     * @return the upper bound, a finite number
+     */
+    @Override
+    public double upper() {
+        return upper;
+    }
+
+    /**
+     * The width of the variable's field in the chromosome: the variable takes 2^bits values,
+     * evenly spaced from {@link #lower()} to {@link #upper()}.
+     *
+     * @return the bits, 1 to 32
+     */
+    @Override
+    public int bits() {
+        return bits;
+    }
 }

@@ -141,7 +141,17 @@ class FailureTest {
                 Arguments.of("steady generations must be at least 1, got 0", (Runnable) () -> Limits.bySteadyFitness(0, 0)),
                 Arguments.of("tolerance must be at least 0, got NaN", (Runnable) () -> Limits.bySteadyFitness(3, Double.NaN)),
                 Arguments.of("tolerance must be at least 0, got -1.0", (Runnable) () -> Limits.bySteadyFitness(3, -1)),
-                Arguments.of("variableCount must be at least 0, got -1", (Runnable) () -> Problem.of(-1, 0, 1, 8)),
+                Arguments.of("variableCount must be at least 1, got -1", (Runnable) () -> Problem.of(-1, 0, 1, 8)),
+                // A design of no values has nothing to optimise: refused in every form.
+                Arguments.of("variableCount must be at least 1, got 0", (Runnable) () -> Problem.of(0, 0, 1, 8)),
+                Arguments.of("a problem must have at least one variable, got none", (Runnable) () -> Problem.of(List.of())),
+                Arguments.of("a problem must have at least one variable, got none",
+                        (Runnable) () -> Problem.of(new double[0], new double[0], new int[0])),
+                // A rule's reason is that of an early stop, checked when the rule is added.
+                Arguments.of("stop rule Completing gives the reason COMPLETED; a rule must give the reason of an early stop",
+                        (Runnable) () -> builder.limit(new Completing(StopReason.COMPLETED))),
+                Arguments.of("stop rule Completing gives the reason null; a rule must give the reason of an early stop",
+                        (Runnable) () -> builder.limit(new Completing(null))),
                 // Rates are probabilities: the library would take NaN as 0 and 7 as 1.
                 Arguments.of("mutationRate must be a number in 0..1, got NaN", (Runnable) () -> builder.mutationRate(Double.NaN)),
                 Arguments.of("mutationRate must be a number in 0..1, got 7.0", (Runnable) () -> builder.mutationRate(7)),
@@ -173,5 +183,13 @@ class FailureTest {
     @MethodSource("badKitSettings")
     void aBadKitSettingIsRejectedWhenItIsMade(String message, Runnable setting) {
         assertEquals(message, assertThrows(IllegalArgumentException.class, setting::run).getMessage());
+    }
+
+    /** A rule that always holds, with the reason given. */
+    record Completing(StopReason reason) implements StopRule {
+        @Override
+        public boolean holds(List<Generation> history, int batchSize, Goal goal) {
+            return true;
+        }
     }
 }

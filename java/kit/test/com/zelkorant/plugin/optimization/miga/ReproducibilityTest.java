@@ -64,6 +64,28 @@ class ReproducibilityTest {
         assertEquals(expected, Runs.fingerprint(parallel.apply(Runs.small(uneven).seed(3)).run()));
     }
 
+    /** A thread dump tells the run's own evaluation threads apart: one name each, by index. */
+    @Test
+    void theRunsOwnEvaluationThreadsAreNamedByIndex() {
+        java.util.Set<String> names = java.util.concurrent.ConcurrentHashMap.newKeySet();
+        String caller = Thread.currentThread().getName();
+        // Each of the first four designs waits until four are under way: one on every thread.
+        java.util.concurrent.CountDownLatch four = new java.util.concurrent.CountDownLatch(4);
+        DesignObjective meeting = x -> {
+            names.add(Thread.currentThread().getName());
+            four.countDown();
+            try {
+                four.await(10, java.util.concurrent.TimeUnit.SECONDS);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
+            return Runs.shiftedSphere(x);
+        };
+        Runs.small(meeting).generations(1).parallelism(4).run();
+        assertEquals(java.util.Set.of(caller, "ozv-miga-evaluation-1", "ozv-miga-evaluation-2", "ozv-miga-evaluation-3"),
+                names);
+    }
+
     @Test
     void withAnExecutorEveryDesignIsEvaluatedThereEvenOneAtATime() {
         Thread caller = Thread.currentThread();

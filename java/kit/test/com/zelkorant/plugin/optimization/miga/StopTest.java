@@ -356,7 +356,7 @@ class StopTest {
     }
 
     @Test
-    void aRuleThatThrowsOrClaimsCompletionFailsTheRun() {
+    void aRuleThatThrowsFailsTheRun() {
         RuntimeException thrown = new ArithmeticException("rule");
         OptimizationException failing = org.junit.jupiter.api.Assertions.assertThrows(OptimizationException.class,
                 () -> sameRun().limit((history, batchSize, goal) -> {
@@ -365,22 +365,6 @@ class StopTest {
                 }).run());
         assertEquals("a stop rule failed in generation 4", failing.getMessage());
         assertEquals(thrown, failing.getCause());
-
-        StopRule completing = new StopRule() {
-            @Override
-            public boolean holds(List<Generation> history, int batchSize, Goal goal) {
-                return true;
-            }
-
-            @Override
-            public StopReason reason() {
-                return StopReason.COMPLETED;
-            }
-        };
-        OptimizationException completed = org.junit.jupiter.api.Assertions.assertThrows(OptimizationException.class,
-                () -> sameRun().limit(completing).run());
-        assertEquals("stop rule unnamed stop rule gave the reason COMPLETED in generation 1; a rule must give the reason of an early stop",
-                completed.getMessage());
     }
 
     @Test
@@ -440,5 +424,38 @@ class StopTest {
         } finally {
             runner.shutdownNow();
         }
+    }
+
+    /**
+     * Stopping a started run while generation 4 is evaluated keeps the three before it: the
+     * handle's future completes normally, CANCELLED, with their best. Cancelling one caller's
+     * future beforehand stopped nothing.
+     */
+    @Test
+    void stoppingAStartedRunKeepsTheResultOfTheGenerationsThatRan() throws Exception {
+        CountDownLatch inGenerationFour = new CountDownLatch(1);
+        List<Integer> generations = new java.util.concurrent.CopyOnWriteArrayList<>();
+        java.util.concurrent.atomic.AtomicBoolean stopped = new java.util.concurrent.atomic.AtomicBoolean();
+        DesignObjective waiting = x -> {
+            if (generations.size() == 3) {
+                inGenerationFour.countDown();
+                while (!stopped.get()) Thread.onSpinWait();
+            }
+            return Runs.shiftedSphere(x);
+        };
+        RunHandle handle = Runs.small(waiting).seed(21).generations(40).listener(g -> generations.add(g.number()))
+                .start();
+        assertTrue(handle.result().cancel(true));
+        inGenerationFour.await();
+        assertFalse(handle.isDone());
+        handle.stop();
+        stopped.set(true);
+        Result result = handle.result().get(60, java.util.concurrent.TimeUnit.SECONDS);
+        assertEquals(StopReason.CANCELLED, result.stopReason());
+        assertEquals(List.of(1, 2, 3), generations);
+        assertEquals(3, result.generations());
+        assertEquals(result.history().get(2).bestSoFar(), result.bestValue());
+        assertEquals(Runs.fingerprint(Runs.small(Runs::shiftedSphere).seed(21).generations(3).run()).lines().skip(1)
+                .toList(), Runs.fingerprint(result).lines().skip(1).toList(), "the three generations of the same run");
     }
 }

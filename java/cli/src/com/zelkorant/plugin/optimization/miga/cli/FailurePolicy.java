@@ -42,10 +42,10 @@ final class FailurePolicy {
         int before = failures.getAndAdd(designs);
         if (before < QUOTED_FAILURES) {
             synchronized (err) {
-                err.println("./run: recorded as NaN: " + failure.getMessage());
+                err.println(ProgramName.get() + ": recorded as NaN: " + failure.getMessage());
                 for (String line : failure.stderr) err.println("  | " + line);
                 if (before + designs >= QUOTED_FAILURES)
-                    err.println("./run: further failures are recorded as NaN without a message");
+                    err.println(ProgramName.get() + ": further failures are recorded as NaN without a message");
             }
         }
         return Double.NaN;

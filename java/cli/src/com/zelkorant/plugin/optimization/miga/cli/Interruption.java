@@ -9,7 +9,12 @@ import java.util.concurrent.atomic.AtomicBoolean;
  * Ctrl-C for the command: the first SIGINT stops the run's {@link StopSignal}, so the command
  * reports what ran, writes its files and exits with {@link OptimizeCommand#CANCELLED_STATUS};
  * a second one ends the JVM at once with that status. SIGTERM does the same, and the command
- * then exits with {@link #TERMINATED_STATUS}.
+ * then exits with {@link #TERMINATED_STATUS}. SIGUSR1 does what SIGINT does: it is the signal
+ * an MPI launcher forwards to every rank (its own Ctrl-C ends the job instead), so that
+ * {@code kill -USR1} of the launcher ends a job under way as Ctrl-C ends a local run. A worker
+ * rank ignores every one of them ({@link #ignoreOnWorker()}) and serves until rank 0 is done:
+ * rank 0, which gets the same signal, stops the run, and a worker that ended its programs as
+ * well would answer designs of a generation still under way with NaN.
  *
  * <p>The handler takes the place of the JVM's own, which would start the JVM's shutdown: a
  * command that finishes during shutdown cannot call {@code System.exit} without blocking, and
@@ -34,13 +39,23 @@ final class Interruption {
         return status == OptimizeCommand.CANCELLED_STATUS && terminated ? TERMINATED_STATUS : status;
     }
 
+    /** Whether this process is a worker rank, which the signals leave serving. */
+    private static volatile boolean worker;
+
+    /** From now on the signals do nothing here: this process evaluates for rank 0, which stops. */
+    static void ignoreOnWorker() {
+        worker = true;
+    }
+
     /**
-     * Installs the handler, unless this JVM cannot handle SIGINT: for instance when it was
-     * started with SIGINT ignored, so that Ctrl-C does not reach it anyway.
+     * Installs the handlers of SIGINT, SIGTERM and SIGUSR1, each unless this JVM cannot handle
+     * it: for instance SIGINT when the JVM was started with SIGINT ignored, so that Ctrl-C does
+     * not reach it anyway.
      */
     static void install(StopSignal stop) {
         install(stop, "INT");
         install(stop, "TERM");
+        install(stop, "USR1");
     }
 
     private static void install(StopSignal stop, String name) {
@@ -51,6 +66,7 @@ final class Interruption {
             Object handler = Proxy.newProxyInstance(handlerClass.getClassLoader(), new Class<?>[] {handlerClass},
                     (proxy, method, arguments) -> switch (method.getName()) {
                         case "handle" -> {
+                            if (worker) yield null;
                             boolean term = name.equals("TERM");
                             if (stopped.getAndSet(true)) {
                                 Programs.endAll();
@@ -59,13 +75,15 @@ final class Interruption {
                             if (term && !stop.isStopped()) terminated = true;
                             stop.stop();
                             System.err.println(term ? "SIGTERM: stopping the run under way... (SIGTERM again quits at once)"
+                                    : name.equals("USR1") ? "SIGUSR1: stopping after the generation under way... "
+                                            + "(SIGUSR1 again quits at once)"
                                     : (System.console() != null ? "\n" : "") + "stopping after the generation under "
                                             + "way... (Ctrl-C again quits at once)");
                             yield null;
                         }
                         case "equals" -> proxy == arguments[0];
                         case "hashCode" -> System.identityHashCode(proxy);
-                        default -> "Ctrl-C handler";
+                        default -> "handler of SIG" + name;
                     });
             Object interrupt = signalClass.getConstructor(String.class).newInstance(name);
             Method handle = signalClass.getMethod("handle", signalClass, handlerClass);

@@ -40,6 +40,7 @@ public final class Main {
         CommandLine line = new CommandLine(command);
         // Added first, so that the settings below reach it as well.
         line.addSubcommand("dashboard", new DashboardCommand(out, stop));
+        line.setCommandName(ProgramName.get());
         NumberConverter.register(line);
         line.setOut(new PrintWriter(out, true));
         line.setErr(new PrintWriter(err, true));

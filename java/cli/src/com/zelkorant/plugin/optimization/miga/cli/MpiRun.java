@@ -6,6 +6,7 @@ import com.zelkorant.plugin.optimization.miga.GenerationListener;
 import com.zelkorant.plugin.optimization.miga.StopSignal;
 import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
+import java.time.Duration;
 import java.util.ArrayList;
 import java.util.List;
 
@@ -40,10 +41,15 @@ final class MpiRun {
         }
         MpiRun run = new MpiRun(type, invoke(method(type, "join"), null));
         try {
+            Duration deadline = command.mpiOptions.workerTimeout;
+            if (deadline != null) invoke(method(type, "deadline", Duration.class), run.cluster, deadline);
+            boolean coordinator = (boolean) run.call("isCoordinator");
+            // A signal that the launcher forwards to every rank (SIGUSR1, or SIGINT) stops rank
+            // 0; a worker evaluates the designs it was sent until rank 0 dismisses it.
+            if (!coordinator) Interruption.ignoreOnWorker();
             List<DesignObjective> objectives = new ArrayList<>();
-            // A worker's programs of --command end with the command's own Ctrl-C, as they do locally.
             for (Experiment.Variant variant : variants) objectives.add(variant.settings().objective(command.stop));
-            if (!(boolean) run.call("isCoordinator")) {
+            if (!coordinator) {
                 // Rank 0 gets a failure's message alone: the program's last lines of standard
                 // error go in it.
                 objectives.replaceAll(objective -> design -> {

@@ -33,7 +33,7 @@ import picocli.CommandLine.ParameterException;
 import picocli.CommandLine.Spec;
 
 /** The command line of the optimiser: every setting of a run, and what to do with its results. */
-@Command(name = "./run", versionProvider = Version.class, sortOptions = false, customSynopsis = "Usage: ./run [OPTION]...", synopsisHeading = "", descriptionHeading = "%n", optionListHeading = "%nOptions:%n",
+@Command(name = "./run", versionProvider = Version.class, sortOptions = false, customSynopsis = "Usage: ${COMMAND-NAME} [OPTION]...", synopsisHeading = "", descriptionHeading = "%n", optionListHeading = "%nOptions:%n",
         footerHeading = "%nExamples:%n",
         description = {
             "Minimises a standard test function, or what a program of yours prints (--command), with the native "
@@ -42,10 +42,10 @@ import picocli.CommandLine.Spec;
             "With --runs N it repeats the run over seeds S, S+1, ..., S+N-1 and prints the spread of the best "
                     + "values; with --compare it does that for each value of one setting. Each option is given once."},
         footer = {
-            "  ./run --function rosenbrock --runs 10 --plot rosenbrock.png",
-            "  ./run --function ackley --dimensions 30 --csv history.csv --json result.json",
-            "  ./run --compare 'population=20,50,100' --runs 5 --target 0.01 --plot p.svg",
-            "  ./run --command 'sim.sh {x}' --lower 0 --upper 1 --dimensions 3 --threads 4",
+            "  ${COMMAND-NAME} --function rosenbrock --runs 10 --plot rosenbrock.png",
+            "  ${COMMAND-NAME} --function ackley --dimensions 30 --csv history.csv --json result.json",
+            "  ${COMMAND-NAME} --compare 'population=20,50,100' --runs 5 --target 0.01 --plot p.svg",
+            "  ${COMMAND-NAME} --command 'sim.sh {x}' --lower 0 --upper 1 --dimensions 3 --threads 4",
             "",
             "Ctrl-C stops the run within its current generation and reports the generations before it as "
                     + "cancelled, with its files; with --runs or --compare the runs after it are skipped. A second "
@@ -176,8 +176,8 @@ public final class OptimizeCommand implements Callable<Integer> {
     int elite;
 
     @Option(names = "--tournament", paramLabel = "FRACTION", defaultValue = "0.1",
-            description = "Tournament size as a fraction of the population, above 0 and at most 1; at least one "
-                    + "entrant (default: ${DEFAULT-VALUE}).")
+            description = "Tournament size as a fraction of the population, 0 to 1; at least one entrant, so a "
+                    + "fraction that gives less (0 included) draws each parent at random (default: ${DEFAULT-VALUE}).")
     double tournament;
 
     @Option(names = "--seed", paramLabel = "N", defaultValue = "1",
@@ -270,8 +270,13 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     @Option(names = "--mpi",
             description = "Evaluate on the other ranks of an MPI job: start the command on N ranks with mpirun or "
-                    + "srun; rank 0 optimises, the others evaluate. Results equal a local run's.")
+                    + "srun; rank 0 optimises, the others evaluate. Results equal a local run's. The launcher's own "
+                    + "Ctrl-C ends every rank within a second, with the launcher's status; kill -USR1 of the "
+                    + "launcher ends the job as Ctrl-C ends a local run.")
     boolean mpi;
+
+    @Mixin
+    MpiOptions mpiOptions = new MpiOptions();
 
     @Mixin
     JournalOptions journalOptions = new JournalOptions();
@@ -337,7 +342,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         try {
             int status = run(comparison, variants, server);
             if (server[0] != null) {
-                err.println("./run: the dashboard serves on at " + server[0].address() + " until Ctrl-C");
+                err.println(ProgramName.get() + ": the dashboard serves on at " + server[0].address() + " until Ctrl-C");
                 // A stop request, or Ctrl-C, ended the runs; Ctrl-C now ends the page.
                 stop.reset();
                 DashboardOptions.serveUntil(stop);
@@ -359,8 +364,8 @@ public final class OptimizeCommand implements Callable<Integer> {
         for (Experiment.Variant variant : variants) variant.settings().journalOptions.check(text);
         if (dashboard) server[0] = journalOptions.dashboard(dashboardOptions, text);
         if (given("--elite") && elite > population / 2)
-            err.println("./run: --elite " + elite + " is above half of --population " + population + ": each island "
-                    + "keeps an elite of " + population / 2);
+            err.println(ProgramName.get() + ": --elite " + elite + " is above half of --population " + population
+                    + ": each island keeps an elite of " + population / 2);
         Report report = new Report(this, text);
         if (!quiet) report.header(experiment);
         experiment.run(quiet ? null : Progress.Mode.resolve(progress), text, stop);
@@ -384,8 +389,8 @@ public final class OptimizeCommand implements Callable<Integer> {
     void reportRecordedFailures(String where) {
         int failures = recordedFailures.get();
         if (failures > 0)
-            err.println("./run: " + where + Report.count(failures, "evaluation") + " of the program failed and "
-                    + (failures == 1 ? "was" : "were") + " recorded as NaN");
+            err.println(ProgramName.get() + ": " + where + Report.count(failures, "evaluation")
+                    + " of the program failed and " + (failures == 1 ? "was" : "were") + " recorded as NaN");
     }
 
     /** The files that the options ask for, with what goes into each. */
@@ -439,7 +444,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         fraction("--migration-rate", migrationRate);
         atLeast("--migration-interval", migrationInterval, 1);
         atLeast("--elite", elite, 0);
-        if (!(tournament > 0.0 && tournament <= 1.0)) throw invalid("--tournament", tournament, "is not above 0 and at most 1");
+        fraction("--tournament", tournament);
         atLeast("--threads", threads, 1);
         atMost("--threads", threads, MAX_THREADS);
         if (islandThreads != null) {
@@ -452,6 +457,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         }
         if (mpi && threads > 1)
             throw invalid("--threads", threads, "applies to a local run; with --mpi the other ranks evaluate");
+        mpiOptions.check(mpi);
         if (target != null && !Double.isFinite(target))
             throw invalid("--target", target, "is not a finite number, such as 0 or 0.01");
         if (stall != null) atLeast("--stall", stall, 1);

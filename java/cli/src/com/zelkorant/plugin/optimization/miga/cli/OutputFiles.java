@@ -139,7 +139,7 @@ final class OutputFiles {
                 }
             } catch (IOException | RuntimeException e) {
                 failed++;
-                err.println("./run: cannot write " + output.option() + " " + output.file() + ": " + reason(e));
+                err.println(ProgramName.get() + ": cannot write " + output.option() + " " + output.file() + ": " + reason(e));
             }
         }
         return failed;

@@ -74,7 +74,7 @@ final class Programs {
             found = findLauncher();
             launcher = found;
             if (found.isEmpty())
-                System.err.println("./run: " + LAUNCHER_NAME + " is not beside the command line's jar (or -D"
+                System.err.println(ProgramName.get() + ": " + LAUNCHER_NAME + " is not beside the command line's jar (or -D"
                         + LAUNCHER_PROPERTY + "): the programs it starts may outlive a JVM that is killed");
         }
         return found.isEmpty() ? null : found;

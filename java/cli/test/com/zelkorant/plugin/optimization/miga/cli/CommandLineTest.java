@@ -62,6 +62,9 @@ class CommandLineTest {
                 bad(List.of("--command", "sim", "--lower", "0", "--upper", "1", "--function", "ackley"),
                         "--function", "ackley"),
                 bad(List.of("--eval-timeout", "5s"), "--eval-timeout", "5s"),
+                bad(List.of("--worker-timeout", "5s"), "--worker-timeout", "5s"),
+                bad(List.of("--mpi", "--worker-timeout", "0s"), "--worker-timeout", "0s"),
+                bad(List.of("--tournament", "-0.1"), "--tournament", "-0.1"),
                 bad(List.of("--command", "sim", "--variables", "/nonexistent.csv"), "--variables", "/nonexistent.csv"),
                 bad(List.of("--command", "sim", "--on-failure", "retry"), "--on-failure", "retry"),
                 // the size that makes a run too big, with all three sizes
@@ -129,6 +132,23 @@ class CommandLineTest {
                 && lines.get(0).contains(reason), lines.get(0));
         assertTrue(lines.get(1).contains("--help"), lines.get(1));
         assertEquals("", outcome.out(), "no usage dump and no run");
+    }
+
+    /**
+     * --tournament 0 is taken as the kit takes relativeTournamentSize(0): like every fraction that
+     * gives less than one entrant, a tournament of one, the same run as 0.05 of 10.
+     */
+    @Test
+    void aTournamentOfZeroIsATournamentOfOne() {
+        List<String> runs = new java.util.ArrayList<>();
+        for (String fraction : List.of("0", "0.05", "0.2")) {
+            Cli.Outcome outcome = Cli.run("--generations", "4", "--islands", "2", "--population", "10", "--quiet",
+                    "--tournament", fraction, "--csv", "-");
+            assertEquals(0, outcome.status(), outcome::toString);
+            runs.add(outcome.out().replaceAll("(?m)^([^,]*,[^,]*,)[^,]*", "$1"));
+        }
+        assertEquals(runs.get(1), runs.get(0));
+        assertFalse(runs.get(2).equals(runs.get(0)), "a tournament of two is another run");
     }
 
     /** A file that cannot be written once the run is over loses no other file, and says why. */

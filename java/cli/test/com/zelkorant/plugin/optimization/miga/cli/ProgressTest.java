@@ -96,6 +96,9 @@ class ProgressTest {
         List<String> lines = List.of(out.split("\n"));
         assertEquals(3, lines.size(), out);
         assertTrue(lines.get(0).startsWith("completed: 3 generations") && lines.get(2).startsWith("best value "), out);
-        assertEquals("./run: --elite 30 is above half of --population 10: each island keeps an elite of 5\n", err);
+        // Started with java -jar, the command names itself so.
+        String jar = builder.command().get(builder.command().indexOf("-jar") + 1);
+        assertEquals("java -jar " + jar + ": --elite 30 is above half of --population 10: each island keeps an elite of 5\n",
+                err);
     }
 }

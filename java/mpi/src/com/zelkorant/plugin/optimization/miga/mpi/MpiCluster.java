@@ -31,6 +31,8 @@ import java.util.concurrent.CancellationException;
  */
 public final class MpiCluster implements AutoCloseable {
     private static MpiCluster joined;
+    /** Read before MPI is initialised, which may set variables of its own. */
+    private static final boolean LAUNCHED = startedByLauncher();
 
     private final int rank;
     private final int size;
@@ -41,12 +43,12 @@ public final class MpiCluster implements AutoCloseable {
     private volatile boolean closed;
     private boolean toldLocal;
 
-    private MpiCluster(int rank, int size, String host) {
+    private MpiCluster(int rank, int size, String host, int threadLevel) {
         this.rank = rank;
         this.size = size;
         this.host = host;
         coordinator = rank == 0 && size > 1 ? new Coordinator(size) : null;
-        worker = rank > 0 ? new Worker(host) : null;
+        worker = rank > 0 ? new Worker(host, threadLevel >= Binding.THREAD_SERIALIZED) : null;
         if (rank == 0) progress.watch(this);
     }
 
@@ -65,7 +67,7 @@ public final class MpiCluster implements AutoCloseable {
         if (level < Binding.THREAD_SERIALIZED)
             System.err.println("ozv-miga-mpi: MPI provides thread level " + level
                     + " only; keep every call of the cluster on the thread that joined");
-        joined = new MpiCluster(Binding.rank(), Binding.size(), Binding.processorName());
+        joined = new MpiCluster(Binding.rank(), Binding.size(), Binding.processorName(), level);
         return joined;
     }
 
@@ -106,9 +108,11 @@ public final class MpiCluster implements AutoCloseable {
     }
 
     /**
-     * How long rank 0 waits for a worker that holds a design and sends nothing; off (null) by
-     * default. Past it the evaluation throws {@link WorkerTimeoutException} and {@link #close()}
-     * aborts the job.
+     * How long rank 0 waits for a worker that holds a design and sends nothing. Off (null) by
+     * default: rank 0 then waits for a hung worker as long as it takes, since a long design
+     * cannot be told from a hung one; give a deadline above the longest design. Past it the
+     * evaluation throws {@link WorkerTimeoutException}, naming the rank and its host, and
+     * {@link #close()} aborts the job. The command line's {@code --worker-timeout} sets it.
      *
      * @param deadline  the longest silence of a worker that holds a design, above 0; null for none
      * @return this cluster
@@ -157,7 +161,9 @@ public final class MpiCluster implements AutoCloseable {
      * does not know {@code signal} fails when only {@code signal} ends its batch, since the
      * batch's values are missing. On a worker it serves designs until rank 0 closes the
      * cluster, then ends the process with the status rank 0 gave: 0, or 1 after a failed
-     * design; it never returns there.
+     * design; it never returns there. When rank 0 closes the cluster while a worker evaluates
+     * a design (after a stop), the worker's thread is interrupted, and an objective that heeds
+     * the interrupt lets the worker leave at once; its value is dropped.
      *
      * @param objective  the objective every rank evaluates designs with
      * @param signal     a signal that ends the batches as well, or null: the run's own stop
@@ -283,6 +289,16 @@ public final class MpiCluster implements AutoCloseable {
         if (Thread.currentThread().isInterrupted()) throw new CancellationException("the evaluation was interrupted");
     }
 
+    /**
+     * Whether a launcher started this process: the launchers give every rank its place in the
+     * environment (Open MPI and PMIx, PMI, Slurm), where a process started alone has none.
+     */
+    private static boolean startedByLauncher() {
+        for (String name : new String[] {"OMPI_COMM_WORLD_SIZE", "PMIX_RANK", "PMI_RANK", "PMI_SIZE", "SLURM_PROCID"})
+            if (System.getenv(name) != null) return true;
+        return false;
+    }
+
     private static void checkObjectives(List<DesignObjective> objectives) {
         if (objectives == null || objectives.isEmpty())
             throw new IllegalArgumentException("objectives must hold at least one objective, got " + objectives);
@@ -314,8 +330,8 @@ public final class MpiCluster implements AutoCloseable {
                     return values;
                 }
                 if (!toldLocal) {
-                    System.err.println("ozv-miga-mpi: this job has one rank (not started by mpirun or srun?): "
-                            + "evaluating on this process");
+                    System.err.println("ozv-miga-mpi: this job has one rank" + (LAUNCHED ? ""
+                            : " (not started by mpirun or srun?)") + ": evaluating on this process");
                     toldLocal = true;
                 }
             }

@@ -10,6 +10,8 @@ public class WorkerTimeoutException extends RuntimeException {
     private static final long serialVersionUID = 1L;
     /** The silent worker's rank. */
     private final int rank;
+    /** The silent worker's host name. */
+    private final String host;
     /** The design it held, by its index in its generation's batch. */
     private final int design;
     /** The generation of that design. */
@@ -19,6 +21,7 @@ public class WorkerTimeoutException extends RuntimeException {
         super("rank " + rank + " (host " + host + ") sent nothing for longer than the deadline of "
                 + deadline.toMillis() + " ms while evaluating design " + design + " of generation " + generation);
         this.rank = rank;
+        this.host = host;
         this.design = design;
         this.generation = generation;
     }
@@ -30,6 +33,15 @@ public class WorkerTimeoutException extends RuntimeException {
      */
     public int rank() {
         return rank;
+    }
+
+    /**
+     * Where that worker ran.
+     *
+     * @return the worker's host name, as MPI names it ("unknown" if it had not said yet)
+     */
+    public String host() {
+        return host;
     }
 
     /**
