@@ -250,15 +250,15 @@ cli-program-modes)
     # A server per worker rank, and a batch per design a worker receives: the local run's results.
     examples=$(dirname "$OZV_EXAMPLE")
     base=("$OZV_JAVA" "-D$mark" -jar "$OZV_CLI_JAR" --lower -1 --upper 1 --dimensions 3 --islands 2 --population 6
-        --generations 4 --quiet)
+        --quiet)
     server=(--serve --command "sh -c 'echo \$\$ >> $work/servers; exec $examples/sum_of_squares_server.sh'")
     batch=(--batch-command "$examples/sum_of_squares_batch.py {designs} {values}")
     for mode in server batch; do
         declare -n options=$mode
-        launch "${base[@]}" "${options[@]}" --threads 2 --csv "$work/local-$mode.csv"
+        launch "${base[@]}" --generations 4 "${options[@]}" --threads 2 --csv "$work/local-$mode.csv"
         [ "$status" -eq 0 ] || fail "the local $mode run's exit status is $status"
         rm -f "$work/servers"
-        launch "${mpirun[@]}" -np 3 "${base[@]}" "${options[@]}" --mpi --csv "$work/mpi-$mode.csv"
+        launch "${mpirun[@]}" -np 3 "${base[@]}" --generations 4 "${options[@]}" --mpi --csv "$work/mpi-$mode.csv"
         [ "$status" -eq 0 ] || fail "the $mode run's exit status under MPI is $status"
         expect "^designs evaluated by rank 1: [1-9][0-9]*, rank 2: [1-9][0-9]*$"
         cmp <(cut -d, -f1,2,4- "$work/local-$mode.csv") <(cut -d, -f1,2,4- "$work/mpi-$mode.csv") ||

@@ -1,7 +1,9 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
 import java.util.ArrayList;
+import java.util.HashSet;
 import java.util.List;
+import java.util.Set;
 import picocli.CommandLine;
 import picocli.CommandLine.ParameterException;
 
@@ -27,6 +29,10 @@ record Comparison(String setting, List<String> values) {
         if (!OptimizeCommand.COMPARABLE.contains(setting)) {
             throw invalid(line, text, "does not name a setting that can be compared: "
                     + String.join(", ", new java.util.TreeSet<>(OptimizeCommand.COMPARABLE)));
+        }
+        Set<String> distinct = new HashSet<>();
+        for (String value : values) {
+            if (!distinct.add(value)) throw invalid(line, text, "gives " + setting + "=" + value + " twice");
         }
         return new Comparison(setting, List.copyOf(values));
     }

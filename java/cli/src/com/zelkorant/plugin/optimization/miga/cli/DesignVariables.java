@@ -5,6 +5,7 @@ import com.google.gson.JsonElement;
 import com.google.gson.JsonObject;
 import com.google.gson.JsonParseException;
 import com.google.gson.JsonParser;
+import java.io.EOFException;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -28,6 +29,8 @@ final class DesignVariables {
     /** One variable of the design. */
     record Variable(String name, double lower, double upper, int bits) {}
 
+    /** The fields of a variable, the last one optional. */
+    private static final List<String> FIELDS = List.of("name", "lower", "upper", "bits");
     private static final Pattern NAME = Pattern.compile("[A-Za-z_][A-Za-z0-9_]{0,63}");
     /**
      * The names of the placeholders of the whole design and of its values by position, and n,
@@ -65,11 +68,13 @@ final class DesignVariables {
                             + " is not a header with name, lower, upper and bits");
                 continue;
             }
-            if (cells.size() != header.size())
+            // A row may leave out bits, the header's last field, and take the default.
+            boolean bitsLeftOut = cells.size() == header.size() - 1 && header.get(header.size() - 1).equals("bits");
+            if (cells.size() != header.size() && !bitsLeftOut)
                 throw new IllegalArgumentException("line " + (n + 1) + " has " + cells.size() + " fields, the header "
                         + header.size());
             String where = "line " + (n + 1);
-            String bits = header.contains("bits") ? cells.get(header.indexOf("bits")) : "";
+            String bits = header.contains("bits") && !bitsLeftOut ? cells.get(header.indexOf("bits")) : "";
             variables.add(variable(where, cells.get(header.indexOf("name")), cells.get(header.indexOf("lower")),
                     cells.get(header.indexOf("upper")), bits.isEmpty() ? null : bits, defaultBits));
         }
@@ -81,7 +86,11 @@ final class DesignVariables {
         try {
             root = JsonParser.parseString(text);
         } catch (JsonParseException e) {
-            throw new IllegalArgumentException("is not valid JSON: " + Main.describe(e));
+            Throwable cause = e.getCause() != null ? e.getCause() : e;
+            if (cause instanceof EOFException)
+                throw new IllegalArgumentException("is not valid JSON: unexpected end of file at line "
+                        + Math.max(1, text.lines().count()));
+            throw new IllegalArgumentException("is not valid JSON: " + cause.getMessage());
         }
         if (!root.isJsonArray()) throw new IllegalArgumentException("is not a JSON array of variables");
         JsonArray array = root.getAsJsonArray();
@@ -90,6 +99,11 @@ final class DesignVariables {
             String where = "variable " + (i + 1);
             if (!array.get(i).isJsonObject()) throw new IllegalArgumentException(where + " is not an object");
             JsonObject o = array.get(i).getAsJsonObject();
+            for (String key : o.keySet()) {
+                if (!FIELDS.contains(key))
+                    throw new IllegalArgumentException(where + " has the unknown field '" + key + "' (the fields are "
+                            + String.join(", ", FIELDS) + ")");
+            }
             variables.add(variable(where, field(o, "name", where), field(o, "lower", where), field(o, "upper", where),
                     o.has("bits") ? field(o, "bits", where) : null, defaultBits));
         }

@@ -21,8 +21,15 @@ final class Experiment {
     /** The settings of one --compare value; the value is null without --compare. */
     record Variant(String value, OptimizeCommand settings) {}
 
-    /** One run: its seed and its result. */
-    record Trial(long seed, Result result) {}
+    /** One run: its seed, its result, and how many of its evaluations called the objective. */
+    record Trial(long seed, Result result, long objectiveCalls) {
+        /** Evaluations until the best so far was at or below the target; -1 if it never was, or no target. */
+        long evaluationsToTarget(Double target) {
+            if (target == null) return -1;
+            for (Generation g : result.history()) if (g.bestSoFar() <= target) return g.evaluations();
+            return -1;
+        }
+    }
 
     /** The runs of one variant, seed by seed. */
     record Group(Variant variant, List<Trial> trials) {
@@ -41,6 +48,17 @@ final class Experiment {
             int count = 0;
             for (double value : bestValues()) if (value <= target) count++;
             return count;
+        }
+
+        /**
+         * The median of the evaluations that the runs which reached the target took to reach it;
+         * NaN when none did or there is no target.
+         */
+        double medianEvaluationsToTarget() {
+            Double target = variant.settings().stoppingOptions.target;
+            double[] reached = trials.stream().mapToLong(t -> t.evaluationsToTarget(target)).filter(n -> n >= 0)
+                    .asDoubleStream().toArray();
+            return reached.length == 0 ? Double.NaN : Summary.of(reached).median();
         }
 
         /** Label of the variant in tables and legends, e.g. population=20. */
@@ -90,6 +108,16 @@ final class Experiment {
         return cancelled;
     }
 
+    /** Designs that reached the objective, over every run reported. */
+    long objectiveCalls() {
+        return groups.stream().flatMap(g -> g.trials().stream()).mapToLong(Trial::objectiveCalls).sum();
+    }
+
+    /** Evaluations of every run reported. */
+    long evaluations() {
+        return groups.stream().flatMap(g -> g.trials().stream()).mapToLong(t -> t.result().evaluations()).sum();
+    }
+
     /** Runs asked for: every seed of every variant. */
     int total() {
         return variants.size() * command.experimentOptions.runs;
@@ -133,7 +161,8 @@ final class Experiment {
             for (Job job : jobs) {
                 if (job.variant != variant) continue;
                 if (job.result == null || job.result.stopReason() == StopReason.CANCELLED) cancelled = true;
-                if (job.result != null && job.result.generations() > 0) trials.add(new Trial(job.seed, job.result));
+                if (job.result != null && job.result.generations() > 0)
+                    trials.add(new Trial(job.seed, job.result, job.calls.count()));
             }
             if (!trials.isEmpty()) groups.add(new Group(variant, trials));
         }
@@ -170,6 +199,7 @@ final class Experiment {
         final Variant variant;
         final long seed;
         final int number;
+        final ObjectiveCalls calls = new ObjectiveCalls();
         Result result;
 
         Job(Variant variant, long seed, int number) {
@@ -186,7 +216,7 @@ final class Experiment {
                     setting == null ? "" : " " + setting + "=" + variant.value(), seed);
             Progress listener = progress == null ? null
                     : new Progress(progress, out, label, variant.settings(), total == 1, width);
-            Result run = JournalOptions.run(variant.settings().optimizer(seed, listener, stop));
+            Result run = JournalOptions.run(variant.settings().optimizer(seed, listener, stop, calls));
             if (listener != null) listener.finish(run);
             return run;
         }

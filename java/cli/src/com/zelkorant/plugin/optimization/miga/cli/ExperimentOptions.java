@@ -1,7 +1,5 @@
 package com.zelkorant.plugin.optimization.miga.cli;
 
-import java.util.List;
-import picocli.CommandLine;
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Option;
 import picocli.CommandLine.Spec;
@@ -34,14 +32,8 @@ final class ExperimentOptions {
         OptionChecks.atMost(commandSpec, "--jobs", jobs, OptionChecks.MAX_THREADS);
     }
 
-    /** The comparison that --compare asks for, or null; refuses a second --compare. */
+    /** The comparison that --compare asks for, or null. */
     Comparison comparison() {
-        CommandLine line = commandSpec.commandLine();
-        List<String> compares = line.getParseResult().matchedOption("--compare") == null ? List.of()
-                : line.getParseResult().matchedOption("--compare").stringValues();
-        if (compares.size() > 1)
-            throw OptionChecks.invalid(commandSpec, "--compare", compares.get(1), "is a second --compare after '"
-                    + compares.get(0) + "': one setting is compared at a time");
-        return compare == null ? null : Comparison.parse(compare, line);
+        return compare == null ? null : Comparison.parse(compare, commandSpec.commandLine());
     }
 }

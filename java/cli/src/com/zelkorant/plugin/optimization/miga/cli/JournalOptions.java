@@ -11,6 +11,7 @@ import com.zelkorant.plugin.optimization.miga.dashboard.StopRequest;
 import com.zelkorant.plugin.optimization.miga.journal.Journal;
 import java.io.File;
 import java.io.PrintStream;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.time.Duration;
 import java.util.List;
@@ -38,7 +39,14 @@ final class JournalOptions {
                     + "Ctrl-C; a kill may lose about this much work. 0 commits every generation before the run goes on.")
     Duration journalWindow;
 
-    @Option(names = "--cache", description = "Evaluate each distinct design once per run; the results do not change.")
+    @Option(names = "--label", paramLabel = "TEXT",
+            description = "Part of each run's key in --journal, for what the journal cannot see: a new version of a "
+                    + "program found on the PATH, a changed input that no word of --command names. The key already "
+                    + "holds the content of every file that a word of --command names. Also in the JSON's settings.")
+    String label;
+
+    @Option(names = "--cache", description = "Evaluate each distinct design once per run; the results do not change. "
+            + "The report says how many evaluations called the objective.")
     boolean cache;
 
     @Option(names = "--dashboard",
@@ -46,20 +54,28 @@ final class JournalOptions {
                     + "Ctrl-C; prints its address (see ./run dashboard --help).")
     boolean dashboard;
 
+    /** The files that --command names, with their content's hashes; computed for the first run. */
+    private String programFiles;
+
     private PrintStream messages = System.out;
 
     /**
      * Puts the options on a run's builder. The journal's label names the objective (the test
-     * function, or the program with its variables and failure mode), which the kit's key does not
-     * hold: another function on the same settings is another run, never a replay of this one.
+     * function, or the program with its variables, failure mode and the content of the files its
+     * words name), which the kit's key does not hold, and ends with --label: another function on
+     * the same settings, or an edited program, is another run, never a replay of this one.
      */
     StopRequest apply(Optimizer.Builder builder, OptimizeCommand settings, StopSignal stop) {
         StopRequest stopRequest = null;
         if (journal != null) {
-            ObjectiveOptions options = settings.objectiveOptions;
-            String objective = settings.commandWords() == null ? "function " + options.function.label()
-                    : "command " + settings.commandWords() + " variables " + settings.variableNames() + " on failure "
-                            + options.onFailure + settings.programOptions.keyText();
+            String objective = "function " + settings.objectiveOptions.function.label();
+            if (settings.commandWords() != null) {
+                if (programFiles == null) programFiles = ProgramFiles.fingerprint(settings.commandWords());
+                objective = "command " + settings.commandWords() + " variables " + settings.variableNames()
+                        + " on failure " + settings.objectiveOptions.onFailure + settings.programOptions.keyText()
+                        + (programFiles.isEmpty() ? "" : " files " + programFiles);
+            }
+            if (label != null) objective += " label " + label.length() + ":" + label;
             builder.journal(journal.toPath(), "./run " + objective);
             if (journalWindow != null) builder.journalWindow(journalWindow);
             // The dashboard's stop button reaches the run through a file beside the journal.
@@ -127,11 +143,26 @@ final class JournalOptions {
         if (journal == null && journalWindow != null)
             throw new ParameterException(commandSpec.commandLine(), "Option '--journal-window' needs '--journal FILE'");
         if (journal == null) return;
+        String unwritable = unwritable(journal.toPath().toAbsolutePath().normalize());
+        if (unwritable != null)
+            throw new ParameterException(commandSpec.commandLine(), "Invalid value for option '--journal': '" + journal
+                    + "' " + unwritable);
         try {
             Journal.check(journal.toPath());
         } catch (IllegalArgumentException | IllegalStateException e) {
             throw invalid(e);
         }
+    }
+
+    /**
+     * Why the journal cannot be written, or null: as for any output, and its directory must be
+     * writable even when the file exists, since SQLite's log and the run's lock file go beside it.
+     */
+    private static String unwritable(Path path) {
+        String why = OutputFiles.unwritable(path);
+        if (why != null || Files.isWritable(path.getParent())) return why;
+        return "cannot be written: the directory " + path.getParent() + " is not writable (the journal's lock and log"
+                + " files go beside it)";
     }
 
     /** Says, in one line, when the journal already holds the run that {@code optimizer} makes. */

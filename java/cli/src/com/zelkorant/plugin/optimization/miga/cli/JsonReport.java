@@ -5,7 +5,6 @@ import com.zelkorant.plugin.optimization.miga.Stage;
 import java.io.IOException;
 import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
-import java.time.Duration;
 import java.util.List;
 import java.util.StringJoiner;
 
@@ -29,7 +28,7 @@ final class JsonReport {
         String setting = experiment.comparedSetting();
         if (!experiment.repeated()) {
             Experiment.Trial trial = experiment.groups.get(0).trials().get(0);
-            root.put("result", trial(trial, c.variableNames()));
+            root.put("result", trial(trial, c));
         } else if (setting == null) {
             Experiment.Group group = experiment.groups.get(0);
             root.put("runs", trials(group));
@@ -48,9 +47,6 @@ final class JsonReport {
     }
 
     private static String settings(OptimizeCommand c) {
-        AlgorithmOptions algorithm = c.algorithmOptions;
-        StoppingOptions stopping = c.stoppingOptions;
-        Duration evalTimeout = c.objectiveOptions.evalTimeout;
         return new Obj()
                 .put(c.commandWords() != null ? "command" : "function", c.commandWords() != null
                         ? strings(c.commandWords()) : str(c.objectiveOptions.function.label()))
@@ -59,27 +55,30 @@ final class JsonReport {
                 .put("bits", Integer.toString(c.problemOptions.bits))
                 .put("lower", c.variables() != null ? "null" : num(c.lowerBound()))
                 .put("upper", c.variables() != null ? "null" : num(c.upperBound()))
-                .put("islands", Integer.toString(algorithm.islands))
-                .put("population", Integer.toString(algorithm.population))
-                .put("generations", Integer.toString(algorithm.generations))
+                .put("islands", Integer.toString(c.algorithmOptions.islands))
+                .put("population", Integer.toString(c.algorithmOptions.population))
+                .put("generations", Integer.toString(c.algorithmOptions.generations))
                 .put("stageGenerations", c.stagePlan().toString())
-                .put("crossover", num(algorithm.crossover))
+                .put("crossover", num(c.algorithmOptions.crossover))
                 .put("mutation", num(c.mutationRate()))
-                .put("migrationRate", num(algorithm.migrationRate))
-                .put("migrationInterval", Integer.toString(algorithm.migrationInterval))
-                .put("elite", Integer.toString(algorithm.elite))
-                .put("tournament", num(algorithm.tournament))
-                .put("seed", Long.toString(algorithm.seed))
+                .put("migrationRate", num(c.algorithmOptions.migrationRate))
+                .put("migrationInterval", Integer.toString(c.algorithmOptions.migrationInterval))
+                .put("elite", Integer.toString(c.algorithmOptions.elite))
+                .put("tournament", num(c.algorithmOptions.tournament))
+                .put("seed", Long.toString(c.algorithmOptions.seed))
                 .put("runs", Integer.toString(c.experimentOptions.runs))
-                .put("threads", Integer.toString(algorithm.threads))
+                .put("threads", Integer.toString(c.algorithmOptions.threads))
                 .put("jobs", Integer.toString(c.experimentOptions.jobs))
-                .put("timeLimitSeconds", stopping.timeLimit == null ? "null" : num(stopping.timeLimit.toNanos() / 1e9))
-                .put("target", stopping.target == null ? "null" : num(stopping.target))
-                .put("stall", stopping.stall == null ? "null" : Integer.toString(stopping.stall))
-                .put("stallTolerance", num(stopping.stallTolerance))
-                .put("maxEvaluations", stopping.maxEvaluations == null ? "null" : Long.toString(stopping.maxEvaluations))
-                .put("evalTimeoutSeconds", evalTimeout == null ? "null" : num(evalTimeout.toNanos() / 1e9))
+                .put("timeLimitSeconds", c.stoppingOptions.timeLimit == null ? "null" : num(c.stoppingOptions.timeLimit.toNanos() / 1e9))
+                .put("target", c.stoppingOptions.target == null ? "null" : num(c.stoppingOptions.target))
+                .put("stall", c.stoppingOptions.stall == null ? "null" : Integer.toString(c.stoppingOptions.stall))
+                .put("stallTolerance", num(c.stoppingOptions.stallTolerance))
+                .put("maxEvaluations", c.stoppingOptions.maxEvaluations == null ? "null" : Long.toString(c.stoppingOptions.maxEvaluations))
+                .put("evalTimeoutSeconds", c.objectiveOptions.evalTimeout == null ? "null" : num(c.objectiveOptions.evalTimeout.toNanos() / 1e9))
                 .put("onFailure", c.commandWords() == null ? "null" : str(c.objectiveOptions.onFailure.toString()))
+                .put("cache", Boolean.toString(c.journalOptions.cache))
+                .put("journal", c.journalOptions.journal == null ? "null" : str(c.journalOptions.journal.getPath()))
+                .put("label", c.journalOptions.label == null ? "null" : str(c.journalOptions.label))
                 .toString();
     }
 
@@ -119,19 +118,23 @@ final class JsonReport {
 
     private static String trials(Experiment.Group group) {
         StringJoiner runs = new StringJoiner(", ", "[", "]");
-        for (Experiment.Trial t : group.trials()) runs.add(trial(t, group.variant().settings().variableNames()));
+        for (Experiment.Trial t : group.trials()) runs.add(trial(t, group.variant().settings()));
         return runs.toString();
     }
 
-    private static String trial(Experiment.Trial t, List<String> names) {
+    private static String trial(Experiment.Trial t, OptimizeCommand settings) {
         Result r = t.result();
+        long toTarget = t.evaluationsToTarget(settings.stoppingOptions.target);
         return new Obj()
                 .put("seed", Long.toString(t.seed()))
                 .put("bestValue", num(r.bestValue()))
                 .put("bestDesign", array(r.bestDesign()))
-                .put("bestDesignByName", byName(r.bestDesign(), names))
+                .put("bestDesignByName", byName(r.bestDesign(), settings.variableNames()))
                 .put("generations", Integer.toString(r.generations()))
                 .put("evaluations", Long.toString(r.evaluations()))
+                // with --cache alone, so that a replayed run's file is the first run's
+                .putIf(settings.journalOptions.cache, "objectiveCalls", Long.toString(t.objectiveCalls()))
+                .put("evaluationsToTarget", toTarget < 0 ? "null" : Long.toString(toTarget))
                 .put("elapsedSeconds", num(r.elapsed().toNanos() / 1e9))
                 .put("stopReason", str(r.stopReason().name().toLowerCase(java.util.Locale.ROOT)))
                 .put("bestStage", Integer.toString(r.bestStage()))
@@ -161,6 +164,9 @@ final class JsonReport {
                 .put("min", num(s.min()))
                 .put("max", num(s.max()))
                 .put("reachedTarget", reached < 0 ? "null" : Integer.toString(reached))
+                .put("medianEvaluationsToTarget", num(group.medianEvaluationsToTarget()))
+                .putIf(group.variant().settings().journalOptions.cache, "objectiveCalls", Long.toString(group.trials().stream()
+                        .mapToLong(Experiment.Trial::objectiveCalls).sum()))
                 .toString();
     }
 
@@ -200,6 +206,10 @@ final class JsonReport {
         Obj put(String name, String json) {
             fields.add(str(name) + ": " + json);
             return this;
+        }
+
+        Obj putIf(boolean wanted, String name, String json) {
+            return wanted ? put(name, json) : this;
         }
 
         @Override

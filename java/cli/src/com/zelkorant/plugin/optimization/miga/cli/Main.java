@@ -41,11 +41,10 @@ public final class Main {
         // Added first, so that the settings below reach it as well.
         line.addSubcommand("dashboard", new DashboardCommand(out, stop));
         line.setCommandName(ProgramName.get());
-        // As usual on command lines, the last of a repeated option wins.
-        line.setOverwrittenOptionsAllowed(true);
+        NumberConverter.register(line);
         line.setOut(new PrintWriter(out, true));
         line.setErr(new PrintWriter(err, true));
-        line.setParameterExceptionHandler((ex, arguments) -> report(line, ex, err));
+        line.setParameterExceptionHandler((ex, arguments) -> report(line, RepeatedOption.reworded(ex, arguments), err));
         line.setExecutionExceptionHandler((ex, failed, parseResult) -> report(line, ex, err));
         int status;
         try {

@@ -9,6 +9,7 @@ import com.zelkorant.plugin.optimization.miga.StopSignal;
 import com.zelkorant.plugin.optimization.miga.dashboard.DashboardOptions;
 import com.zelkorant.plugin.optimization.miga.dashboard.DashboardServer;
 import com.zelkorant.plugin.optimization.miga.dashboard.StopRequest;
+import java.io.File;
 import java.io.PrintStream;
 import java.time.Duration;
 import java.util.ArrayList;
@@ -26,14 +27,14 @@ import picocli.CommandLine.ParameterException;
 import picocli.CommandLine.Spec;
 
 /** The command line of the optimiser: every setting of a run, and what to do with its results. */
-@Command(name = "./run", sortOptions = false, customSynopsis = "Usage: ${COMMAND-NAME} [OPTION]...", synopsisHeading = "", descriptionHeading = "%n", optionListHeading = "%nOptions:%n",
+@Command(name = "./run", versionProvider = Version.class, sortOptions = false, customSynopsis = "Usage: ${COMMAND-NAME} [OPTION]...", synopsisHeading = "", descriptionHeading = "%n", optionListHeading = "%nOptions:%n",
         footerHeading = "%nExamples:%n",
         description = {
             "Minimises a standard test function, or what a program of yours prints (--command), with the native "
                     + "multi-island genetic algorithm and reports how the search converged. Without options: 10-dimensional Rastrigin, 10 islands of 50, "
                     + "200 generations, seed 1.",
             "With --runs N it repeats the run over seeds S, S+1, ..., S+N-1 and prints the spread of the best "
-                    + "values; with --compare it does that for each value of one setting."},
+                    + "values; with --compare it does that for each value of one setting. Each option is given once."},
         footer = {
             "  ${COMMAND-NAME} --function rosenbrock --runs 10 --plot rosenbrock.png",
             "  ${COMMAND-NAME} --function ackley --dimensions 30 --csv history.csv --json result.json",
@@ -93,6 +94,9 @@ public final class OptimizeCommand implements Callable<Integer> {
     @Option(names = {"-h", "--help"}, usageHelp = true, description = "Show this help and exit.")
     boolean help;
 
+    @Option(names = {"-V", "--version"}, versionHelp = true, description = "Show the version and exit.")
+    boolean version;
+
     PrintStream out = System.out;
     PrintStream err = System.err;
 
@@ -146,12 +150,13 @@ public final class OptimizeCommand implements Callable<Integer> {
 
     private int run(Comparison comparison, List<Experiment.Variant> variants, DashboardServer[] server) {
         Experiment experiment = new Experiment(this, comparison == null ? null : comparison.setting(), variants);
-        OutputFiles outputs = outputOptions.files(experiment);
+        OutputFiles outputs = outputOptions.files(experiment, journalOptions.journal);
         String[] unwritable = outputs.problem();
         if (unwritable != null) throw invalid(unwritable[0], unwritable[1], unwritable[2]);
         // With a file on standard output, standard output holds that file alone.
         PrintStream text = outputs.usesStdout() ? err : out;
-        journalOptions.check(text);
+        // Each variant says on the same stream when the journal holds its runs.
+        for (Experiment.Variant variant : variants) variant.settings().journalOptions.check(text);
         if (journalOptions.dashboard) server[0] = journalOptions.dashboard(dashboardOptions, text);
         AlgorithmOptions algorithm = algorithmOptions;
         if (OptionChecks.given(commandSpec, "--elite") && algorithm.elite > algorithm.population / 2)
@@ -168,6 +173,7 @@ public final class OptimizeCommand implements Callable<Integer> {
         }
         report.results(experiment);
         if (distributedSummary != null) text.println(distributedSummary.get());
+        if (commandSpec.commandLine().getParseResult().originalArgs().isEmpty()) report.plotHint();
         text.flush();
         if (outputs.write(out, err) > 0) return 1;
         return experiment.cancelled() ? CANCELLED_STATUS : 0;
@@ -198,7 +204,7 @@ public final class OptimizeCommand implements Callable<Integer> {
             OptimizeCommand variant = new OptimizeCommand();
             variant.err = err;
             variant.recordedFailures = recordedFailures;
-            CommandLine line = new CommandLine(variant);
+            CommandLine line = NumberConverter.register(new CommandLine(variant));
             line.setOverwrittenOptionsAllowed(true);
             try {
                 line.parseArgs(variantArguments.toArray(String[]::new));
@@ -241,12 +247,41 @@ public final class OptimizeCommand implements Callable<Integer> {
         long bytes = 8L * dimensions * 4L * islands * population;
         long heap = Runtime.getRuntime().maxMemory();
         if (bytes > heap)
-            throw invalid("--dimensions", dimensions, "needs about " + megabytes(bytes) + " of memory with " + islands
-                    + " islands of " + population + ", more than the "
-                    + megabytes(heap) + " this JVM may use");
+            throw tooBig("need about " + megabytes(bytes) + " of memory, more than the " + megabytes(heap)
+                    + " this JVM may use");
         if ((long) islands * population * dimensions > Integer.MAX_VALUE)
-            throw invalid("--population", population, "gives more than " + Integer.MAX_VALUE
-                    + " design values per generation with " + islands + " islands and " + dimensions + " dimensions");
+            throw tooBig("give more than " + Integer.MAX_VALUE + " design values per generation");
+    }
+
+    /**
+     * A run too big for this JVM, refused under the size that made it so: of --dimensions (or
+     * --variables), --islands and --population, the one given that is the most above its
+     * default, with all three sizes in the message.
+     */
+    private ParameterException tooBig(String why) {
+        int dimensions = problemOptions.dimensions;
+        int islands = algorithmOptions.islands;
+        int population = algorithmOptions.population;
+        File variablesFile = objectiveOptions.variablesFile;
+        String[] options = {"--dimensions", "--islands", "--population"};
+        long[] values = {dimensions, islands, population};
+        int biggest = 0;
+        double most = Double.NEGATIVE_INFINITY;
+        for (int i = 0; i < options.length; i++) {
+            boolean fromFile = i == 0 && variablesFile != null;
+            if (!OptionChecks.given(commandSpec, options[i]) && !fromFile) continue;
+            double ratio = (double) values[i]
+                    / Long.parseLong(commandSpec.findOption(options[i]).defaultValue());
+            if (ratio > most) {
+                most = ratio;
+                biggest = i;
+            }
+        }
+        String sizes = Report.count(dimensions, "dimension") + " on " + Report.count(islands, "island") + " of "
+                + population;
+        if (biggest == 0 && variablesFile != null)
+            return invalid("--variables", variablesFile, "declares too many variables: " + sizes + " " + why);
+        return invalid(options[biggest], values[biggest], "makes the run too big: " + sizes + " " + why);
     }
 
     /** The names of the variables: those of --variables, or x1, x2, ... */
@@ -326,13 +361,17 @@ public final class OptimizeCommand implements Callable<Integer> {
     }
 
     /**
-     * A ready optimiser for one seed, reporting each generation to the listener if there is one
-     * and ending early once the stop signal is stopped.
+     * A ready optimiser for one seed, reporting each generation to the listener if there is one,
+     * counting the designs that reach the objective in {@code calls}, and ending early once the
+     * stop signal is stopped.
      */
-    Optimizer optimizer(long runSeed, GenerationListener listener, StopSignal stopSignal) {
-        Optimizer.Builder builder = distributed != null ? Optimizer.minimizingBatch(problem(), distributed.get())
-                : commandWords() != null ? Optimizer.minimizingBatch(problem(), programOptions.local(this))
-                : Optimizer.minimizing(problem(), objective(stopSignal)).parallelism(algorithmOptions.threads);
+    Optimizer optimizer(long runSeed, GenerationListener listener, StopSignal stopSignal, ObjectiveCalls calls) {
+        Optimizer.Builder builder = distributed != null
+                ? Optimizer.minimizingBatch(problem(), calls.countingBatches(distributed.get()))
+                : commandWords() != null
+                ? Optimizer.minimizingBatch(problem(), calls.countingBatches(programOptions.local(this)))
+                : Optimizer.minimizing(problem(), calls.countingDesigns(objective(stopSignal)))
+                        .parallelism(algorithmOptions.threads);
         algorithmOptions.apply(builder, mutationRate(), runSeed).stopSignal(stopSignal);
         if (listener != null) builder.listener(listener);
         if (distributedProgress != null) builder.listener(distributedProgress);

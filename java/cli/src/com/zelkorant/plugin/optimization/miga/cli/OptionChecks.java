@@ -44,9 +44,13 @@ final class OptionChecks {
         if (value != null && !Double.isFinite(value)) throw invalid(spec, option, value, "is not a finite number");
     }
 
-    /** The refusal of the option's value, naming both; a number as the output writes it. */
+    /**
+     * The refusal of the option's value, naming both; a number as it was written (nan, 1e-3)
+     * when it is the option's own, otherwise as the output writes it.
+     */
     static ParameterException invalid(CommandSpec spec, String option, Object value, String why) {
-        String text = value instanceof Double d ? Numbers.compact(d) : String.valueOf(value);
+        String text = value instanceof Double d ? given(spec, option) ? originalValue(spec, option) : Numbers.compact(d)
+                : String.valueOf(value);
         return new ParameterException(spec.commandLine(),
                 "Invalid value for option '" + option + "': '" + text + "' " + why);
     }

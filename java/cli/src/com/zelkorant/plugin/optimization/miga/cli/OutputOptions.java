@@ -67,9 +67,10 @@ final class OutputOptions {
             throw OptionChecks.invalid(commandSpec, "--plot", plot, "does not end in .svg or .png");
     }
 
-    /** The files that the options ask for, with what goes into each. */
-    OutputFiles files(Experiment experiment) {
+    /** The files that the options ask for, with what goes into each; the journal is kept elsewhere. */
+    OutputFiles files(Experiment experiment, File journal) {
         return new OutputFiles()
+                .keptElsewhere("--journal", journal)
                 .add("--csv", csv, stream -> HistoryCsv.write(stream, experiment))
                 .add("--json", json, stream -> JsonReport.write(stream, experiment))
                 .add("--plot", plot, stream -> ConvergencePlot.write(stream, ConvergencePlot.Format.of(plot), plotSize,

@@ -37,7 +37,7 @@ final class Report {
 
     void results(Experiment experiment) {
         if (!experiment.repeated()) {
-            single(experiment.groups.get(0).trials().get(0).result());
+            single(experiment.groups.get(0).trials().get(0).result(), experiment);
             return;
         }
         if (experiment.cancelled()) {
@@ -51,27 +51,36 @@ final class Report {
             Experiment.Group group = experiment.groups.get(0);
             runTable(group);
             int first = Math.max("runs".length(), String.valueOf(group.trials().size()).length());
-            summaryHeader("runs", first);
-            summaryRow(String.valueOf(group.trials().size()), group, first);
+            boolean targets = group.variant().settings().stoppingOptions.target != null;
+            summaryHeader("runs", first, targets);
+            summaryRow(String.valueOf(group.trials().size()), group, first, targets);
+            callsLine(experiment);
             optimumLine("median best value", group.summary().median(), command);
         } else {
             int first = setting.length();
-            for (Experiment.Group group : experiment.groups) first = Math.max(first, group.variant().value().length());
-            summaryHeader(setting, first);
+            boolean targets = false;
+            for (Experiment.Group group : experiment.groups) {
+                first = Math.max(first, group.variant().value().length());
+                targets |= group.variant().settings().stoppingOptions.target != null;
+            }
+            summaryHeader(setting, first, targets);
             Experiment.Group bestGroup = experiment.groups.get(0);
             for (Experiment.Group group : experiment.groups) {
-                summaryRow(group.variant().value(), group, first);
+                summaryRow(group.variant().value(), group, first, targets);
                 if (group.summary().median() < bestGroup.summary().median()) bestGroup = group;
             }
+            if (targets) fastestLine(experiment.groups, setting);
+            callsLine(experiment);
             optimumLine("lowest median best value, with " + bestGroup.label(setting) + ",",
                     bestGroup.summary().median(), bestGroup.variant().settings());
         }
     }
 
-    private void single(Result result) {
+    private void single(Result result, Experiment experiment) {
         out.printf(Locale.ROOT, "%s: %s%s, %s, %.3f s%n", stopText(result.stopReason()),
                 count(result.generations(), "generation"), stagesText(result), count(result.evaluations(), "evaluation"),
                 result.elapsed().toNanos() / 1e9);
+        callsLine(experiment);
         out.println("best design: " + design(result.bestDesign(), command));
         optimumLine("best value", result.bestValue(), command);
     }
@@ -85,18 +94,67 @@ final class Report {
         }
     }
 
-    /** The header of the summary table: every column two spaces from the last, its title over its right edge. */
-    private void summaryHeader(String first, int firstWidth) {
+    /**
+     * The header of the summary table: every column two spaces from the last, its title over its
+     * right edge; with a target, the median evaluations to reach it last.
+     */
+    private void summaryHeader(String first, int firstWidth, boolean targets) {
         out.printf(Locale.ROOT, "%-" + firstWidth + "s  %15s  %15s  %15s  %15s  %15s  %s%n", first, "median",
-                "lower quartile", "upper quartile", "min", "max", "reached target");
+                "lower quartile", "upper quartile", "min", "max",
+                targets ? "reached target  " + TO_TARGET : "reached target");
     }
 
-    private void summaryRow(String first, Experiment.Group group, int firstWidth) {
+    private static final String TO_TARGET = "median evaluations to target";
+
+    private void summaryRow(String first, Experiment.Group group, int firstWidth, boolean targets) {
         Summary s = group.summary();
         int reached = group.reachedTarget();
+        String reachedText = reached < 0 ? "-" : reached + " of " + group.trials().size();
+        if (targets) {
+            double evaluations = group.medianEvaluationsToTarget();
+            reachedText = String.format(Locale.ROOT, "%-14s  %" + TO_TARGET.length() + "s", reachedText,
+                    Double.isNaN(evaluations) ? "-" : Numbers.compact(evaluations));
+        }
         out.printf(Locale.ROOT, "%-" + firstWidth + "s  %s  %s  %s  %s  %s  %s%n", first, Numbers.table(s.median()),
                 Numbers.table(s.lowerQuartile()), Numbers.table(s.upperQuartile()), Numbers.table(s.min()),
-                Numbers.table(s.max()), reached < 0 ? "-" : reached + " of " + group.trials().size());
+                Numbers.table(s.max()), reachedText);
+    }
+
+    /**
+     * The value of --compare that reaches the target best: the most runs reaching it, then the
+     * fewest evaluations to it (their median), or a line that no run reached it.
+     */
+    private void fastestLine(java.util.List<Experiment.Group> groups, String setting) {
+        Experiment.Group fastest = null;
+        for (Experiment.Group group : groups) {
+            if (group.reachedTarget() <= 0) continue;
+            if (fastest == null || group.reachedTarget() > fastest.reachedTarget()
+                    || group.reachedTarget() == fastest.reachedTarget()
+                            && group.medianEvaluationsToTarget() < fastest.medianEvaluationsToTarget())
+                fastest = group;
+        }
+        if (fastest == null) {
+            out.println("no run reached the target");
+            return;
+        }
+        out.printf(Locale.ROOT, "fastest to the target %s, with %s: a median of %s evaluations, reached by %d of %d runs%n",
+                Numbers.compact(fastest.variant().settings().stoppingOptions.target), fastest.label(setting),
+                Numbers.compact(fastest.medianEvaluationsToTarget()), fastest.reachedTarget(), fastest.trials().size());
+    }
+
+    /**
+     * With --cache: how many evaluations called the objective, the others answered by the cache
+     * or replayed from the journal. Without it, a resumed run prints what the uninterrupted one did.
+     */
+    private void callsLine(Experiment experiment) {
+        if (!command.journalOptions.cache) return;
+        out.printf(Locale.ROOT, "objective calls: %d of %s%n", experiment.objectiveCalls(),
+                count(experiment.evaluations(), "evaluation"));
+    }
+
+    /** The last line of a run without options: how to see the search, which it did not draw. */
+    void plotHint() {
+        out.println("to see how the search converged: ./run --plot convergence.svg (or .png)");
     }
 
     /** The last line: the value found, beside the known optimum of a test function. */

@@ -19,7 +19,8 @@ final class StoppingOptions {
 
     @Option(names = "--target", paramLabel = "VALUE",
             description = "Stop a run once its best value is at or below VALUE; --runs and --compare count the runs "
-                    + "that reached it (default: none).")
+                    + "that reached it and give the median of the evaluations they took, and --compare names the value "
+                    + "that the most runs reached, the fastest of those first (default: none).")
     Double target;
 
     @Option(names = "--stall", paramLabel = "N",
@@ -37,10 +38,13 @@ final class StoppingOptions {
 
     /** Checks the rules' values. */
     void validate() {
-        if (target != null && Double.isNaN(target))
-            throw OptionChecks.invalid(commandSpec, "--target", target, "is not a number");
+        if (target != null && !Double.isFinite(target))
+            throw OptionChecks.invalid(commandSpec, "--target", target, "is not a finite number, such as 0 or 0.01");
         if (stall != null) OptionChecks.atLeast(commandSpec, "--stall", stall, 1);
-        if (!(stallTolerance >= 0.0))
+        if (Double.isNaN(stallTolerance))
+            throw OptionChecks.invalid(commandSpec, "--stall-tolerance", stallTolerance,
+                    "is not a number: it must be a number of at least 0");
+        if (stallTolerance < 0.0)
             throw OptionChecks.invalid(commandSpec, "--stall-tolerance", stallTolerance, "is below 0");
         if (maxEvaluations != null && maxEvaluations < 1)
             throw OptionChecks.invalid(commandSpec, "--max-evaluations", maxEvaluations, "is below the least value 1");

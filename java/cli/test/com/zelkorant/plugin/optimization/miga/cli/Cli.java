@@ -4,6 +4,7 @@ import com.zelkorant.plugin.optimization.miga.StopSignal;
 import java.io.ByteArrayOutputStream;
 import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 
@@ -28,6 +29,25 @@ final class Cli {
         public String toString() {
             return "status " + status + "\n--- out\n" + out + "--- err\n" + err;
         }
+    }
+
+    /**
+     * A test's usual options with its own after them, each of its own replacing the usual one of
+     * that name (the command refuses an option given twice).
+     */
+    static List<String> with(List<String> usual, List<String> own) {
+        List<String> args = new ArrayList<>();
+        for (int i = 0; i < usual.size(); i++) {
+            String option = usual.get(i);
+            boolean hasValue = i + 1 < usual.size() && !usual.get(i + 1).startsWith("--");
+            if (!own.contains(option)) {
+                args.add(option);
+                if (hasValue) args.add(usual.get(i + 1));
+            }
+            if (hasValue) i++;
+        }
+        args.addAll(own);
+        return args;
     }
 
     static Outcome run(String... args) {

@@ -21,53 +21,76 @@ class CommandLineTest {
 
     static Stream<Arguments> badArguments() {
         return Stream.of(
-                Arguments.of(List.of("--populaton", "5"), "--populaton", "--populaton"),
-                Arguments.of(List.of("--population", "abc"), "--population", "abc"),
-                Arguments.of(List.of("--population", "0"), "--population", "0"),
-                Arguments.of(List.of("--bits=33"), "--bits", "33"),
-                Arguments.of(List.of("--mutation", "1.5"), "--mutation", "1.5"),
-                Arguments.of(List.of("--function", "nope"), "--function", "nope"),
-                Arguments.of(List.of("--time-limit", "soon"), "--time-limit", "soon"),
-                Arguments.of(List.of("--time-limit", "0ms"), "--time-limit", "0ms"),
-                Arguments.of(List.of("--plot", "chart.jpg"), "--plot", "chart.jpg"),
-                Arguments.of(List.of("--plot-size", "800by500"), "--plot-size", "800by500"),
-                Arguments.of(List.of("--lower", "3", "--upper", "1"), "--lower", "3"),
-                Arguments.of(List.of("--compare", "seed=1,2"), "--compare", "seed=1,2"),
-                Arguments.of(List.of("--compare", "population"), "--compare", "population"),
+                bad(List.of("--populaton", "5"), "--populaton", "--populaton"),
+                bad(List.of("--population", "abc"), "--population", "abc"),
+                bad(List.of("--population", "0"), "--population", "0"),
+                bad(List.of("--bits=33"), "--bits", "33"),
+                bad(List.of("--mutation", "1.5"), "--mutation", "1.5"),
+                bad(List.of("--function", "nope"), "--function", "nope"),
+                bad(List.of("--time-limit", "soon"), "--time-limit", "soon"),
+                bad(List.of("--time-limit", "0ms"), "--time-limit", "0ms"),
+                bad(List.of("--plot", "chart.jpg"), "--plot", "chart.jpg"),
+                bad(List.of("--plot-size", "800by500"), "--plot-size", "800by500"),
+                bad(List.of("--lower", "3", "--upper", "1"), "--lower", "3"),
+                bad(List.of("--compare", "seed=1,2"), "--compare", "seed=1,2"),
+                bad(List.of("--compare", "population"), "--compare", "population"),
                 // a compared value is checked as if it were given as the option itself
-                Arguments.of(List.of("--compare", "population=10,x"), "--compare", "population=10,x"),
-                Arguments.of(List.of("--compare", "islands=2,0"), "--compare", "islands=2,0"),
-                Arguments.of(List.of("--compare", "islands=2", "--compare", "population=5"), "--compare", "population=5"),
-                Arguments.of(List.of("--plot-size", "100x80"), "--plot-size", "100x80"),
-                Arguments.of(List.of("--threads", "100000"), "--threads", "100000"),
+                bad(List.of("--compare", "population=10,x"), "--compare", "population=10,x"),
+                bad(List.of("--compare", "islands=2,0"), "--compare", "islands=2,0"),
+                bad(List.of("--compare", "islands=2", "--compare", "population=5"), "--compare", "population=5"),
+                bad(List.of("--plot-size", "100x80"), "--plot-size", "100x80"),
+                bad(List.of("--threads", "100000"), "--threads", "100000"),
                 // stage shares in percent: positive numbers that sum to 100
-                Arguments.of(List.of("--stages", "70,20"), "--stages", "70,20"),
-                Arguments.of(List.of("--stages", "100,0"), "--stages", "100,0"),
-                Arguments.of(List.of("--stages", "120,-20"), "--stages", "120,-20"),
-                Arguments.of(List.of("--stages", "70,,30"), "--stages", "70,,30"),
-                Arguments.of(List.of("--stages", "seventy"), "--stages", "seventy"),
-                Arguments.of(List.of("--stages", "NaN"), "--stages", "NaN"),
-                Arguments.of(List.of("--compare", "stages=100;70,15"), "--compare", "stages=100;70,15"),
-                Arguments.of(List.of("--island-threads", "0"), "--island-threads", "0"),
-                Arguments.of(List.of("--dimensions", "4000000"), "--dimensions", "4000000"),
+                bad(List.of("--stages", "70,20"), "--stages", "70,20"),
+                bad(List.of("--stages", "100,0"), "--stages", "100,0"),
+                bad(List.of("--stages", "120,-20"), "--stages", "120,-20"),
+                bad(List.of("--stages", "70,,30"), "--stages", "70,,30"),
+                bad(List.of("--stages", "seventy"), "--stages", "seventy"),
+                bad(List.of("--stages", "NaN"), "--stages", "NaN"),
+                bad(List.of("--compare", "stages=100;70,15"), "--compare", "stages=100;70,15"),
+                bad(List.of("--island-threads", "0"), "--island-threads", "0"),
+                bad(List.of("--dimensions", "4000000"), "--dimensions", "4000000"),
                 // output files that cannot be written, before any evaluation
-                Arguments.of(List.of("--csv", "/nonexistent/dir/h.csv"), "--csv", "/nonexistent/dir/h.csv"),
-                Arguments.of(List.of("--json", "/"), "--json", "/"),
-                Arguments.of(List.of("--csv", "-", "--json", "-"), "--json", "-"),
-                Arguments.of(List.of("--csv", "same.csv", "--json", "same.csv"), "--json", "same.csv"),
+                bad(List.of("--csv", "/nonexistent/dir/h.csv"), "--csv", "/nonexistent/dir/h.csv"),
+                bad(List.of("--json", "/"), "--json", "/"),
+                bad(List.of("--csv", "-", "--json", "-"), "--json", "-"),
+                bad(List.of("--csv", "same.csv", "--json", "same.csv"), "--json", "same.csv"),
                 // the program of --command and what it needs
-                Arguments.of(List.of("--command", "sim {x}"), "--command", "sim {x}"),
-                Arguments.of(List.of("--command", "sim {y}", "--lower", "0", "--upper", "1"), "--command", "sim {y}"),
-                Arguments.of(List.of("--command", "sim 'x", "--lower", "0", "--upper", "1"), "--command", "sim 'x"),
-                Arguments.of(List.of("--command", "sim", "--lower", "0", "--upper", "1", "--function", "ackley"),
+                bad(List.of("--command", "sim {x}"), "--command", "sim {x}"),
+                bad(List.of("--command", "sim {y}", "--lower", "0", "--upper", "1"), "--command", "sim {y}"),
+                bad(List.of("--command", "sim 'x", "--lower", "0", "--upper", "1"), "--command", "sim 'x"),
+                bad(List.of("--command", "sim", "--lower", "0", "--upper", "1", "--function", "ackley"),
                         "--function", "ackley"),
-                Arguments.of(List.of("--eval-timeout", "5s"), "--eval-timeout", "5s"),
-                Arguments.of(List.of("--worker-timeout", "5s"), "--worker-timeout", "5s"),
-                Arguments.of(List.of("--mpi", "--worker-timeout", "0s"), "--worker-timeout", "0s"),
-                Arguments.of(List.of("--tournament", "-0.1"), "--tournament", "-0.1"),
-                Arguments.of(List.of("--command", "sim", "--variables", "/nonexistent.csv"), "--variables", "/nonexistent.csv"),
-                Arguments.of(List.of("--command", "sim", "--on-failure", "retry"), "--on-failure", "retry"));
+                bad(List.of("--eval-timeout", "5s"), "--eval-timeout", "5s"),
+                bad(List.of("--worker-timeout", "5s"), "--worker-timeout", "5s"),
+                bad(List.of("--mpi", "--worker-timeout", "0s"), "--worker-timeout", "0s"),
+                bad(List.of("--tournament", "-0.1"), "--tournament", "-0.1"),
+                bad(List.of("--command", "sim", "--variables", "/nonexistent.csv"), "--variables", "/nonexistent.csv"),
+                bad(List.of("--command", "sim", "--on-failure", "retry"), "--on-failure", "retry"),
+                // the size that makes a run too big, with all three sizes
+                bad(List.of("--population", "100000000", "--islands", "1"), "--population", "100000000",
+                        "10 dimensions on 1 island of 100000000"),
+                // an option given twice, or a compared value
+                bad(List.of("--csv", "a.csv", "--csv", "b.csv"), "--csv", "b.csv", "repeats --csv 'a.csv'"),
+                bad(List.of("--quiet", "--threads", "2", "-q"), "--quiet", "--quiet", "is given twice"),
+                bad(List.of("--compare", "population=10,10"), "--compare", "population=10,10",
+                        "gives population=10 twice"),
+                // numbers as programs print them reach the option's own check
+                bad(List.of("--stall-tolerance", "NaN"), "--stall-tolerance", "NaN", "must be a number"),
+                bad(List.of("--mutation", "nan"), "--mutation", "nan", "is not between 0 and 1"),
+                bad(List.of("--target", "inf"), "--target", "inf", "is not a finite number"),
+                bad(List.of("--crossover", "half"), "--crossover", "half", "is not a number"));
     }
+
+    private static Arguments bad(List<String> args, String option, String value) {
+        return bad(args, option, value, "");
+    }
+
+    /** Arguments that are refused, the option and the value that the message names, and a part of its reason. */
+    private static Arguments bad(List<String> args, String option, String value, String reason) {
+        return Arguments.of(args, option, value, reason);
+    }
+
 
     static Stream<Arguments> badVariables() {
         return Stream.of(
@@ -78,7 +101,12 @@ class CommandLineTest {
                 Arguments.of("name,lower,upper,bits\nh,0,1,40\n", "bits 40 is not between 1 and 32"),
                 Arguments.of("name,lower,upper\nh,2,1\n", "lower 2 is not below upper 1"),
                 Arguments.of("[{\"name\": \"h\", \"lower\": 0}]", "variable 1 has no upper"),
-                Arguments.of("[{\"name\": \"h\",", "is not valid JSON"));
+                Arguments.of("[{\"name\": \"h\", \"lower\": 0 \"upper\": 1}]", "is not valid JSON"),
+                Arguments.of("[\n  {\"name\": \"h\",\n", "is not valid JSON: unexpected end of file at line 2"),
+                Arguments.of("[{\"name\": \"h\", \"lower\": 0, \"upper\": 1, \"bitz\": 8}]",
+                        "variable 1 has the unknown field 'bitz'"),
+                // only the last field, bits, may be left out of a row
+                Arguments.of("name,bits,lower,upper\nh,0,1\n", "line 2 has 3 fields, the header 4"));
     }
 
     @ParameterizedTest
@@ -95,12 +123,13 @@ class CommandLineTest {
 
     @ParameterizedTest
     @MethodSource("badArguments")
-    void aBadOptionOrValueGivesStatusTwoAndTwoLines(List<String> args, String option, String value) {
+    void aBadOptionOrValueGivesStatusTwoAndTwoLines(List<String> args, String option, String value, String reason) {
         Cli.Outcome outcome = Cli.run(args.toArray(String[]::new));
         assertEquals(2, outcome.status(), outcome::toString);
         List<String> lines = outcome.errLines();
         assertEquals(2, lines.size(), outcome::toString);
-        assertTrue(lines.get(0).contains(option) && lines.get(0).contains("'" + value + "'"), lines.get(0));
+        assertTrue(lines.get(0).contains("'" + option + "'") && lines.get(0).contains("'" + value + "'")
+                && lines.get(0).contains(reason), lines.get(0));
         assertTrue(lines.get(1).contains("--help"), lines.get(1));
         assertEquals("", outcome.out(), "no usage dump and no run");
     }
@@ -165,6 +194,29 @@ class CommandLineTest {
         assertTrue(rows.get(1).startsWith("1,500,"), rows.get(1));
         String design = outcome.outLines().get(2);
         assertEquals(10, design.split(",").length, "ten variables: " + design);
+    }
+
+    /** Bare, the command ends by saying how to see the search; with any option it does not. */
+    @Test
+    void aBareRunEndsWithHowToDrawIt() {
+        Cli.Outcome bare = Cli.run();
+        assertEquals(0, bare.status(), bare::toString);
+        List<String> lines = bare.outLines();
+        assertEquals("to see how the search converged: ./run --plot convergence.svg (or .png)",
+                lines.get(lines.size() - 1));
+        assertTrue(lines.get(lines.size() - 2).startsWith("best value "), bare::toString);
+        assertFalse(Cli.run("--generations", "1").out().contains("--plot"));
+    }
+
+    /** --version prints the version that the build gave the jar. */
+    @Test
+    void versionPrintsTheBuildsVersion() throws Exception {
+        String cmake = Files.readString(Path.of(System.getenv("OZV_SOURCE_DIR"), "CMakeLists.txt"));
+        java.util.regex.Matcher project = java.util.regex.Pattern.compile("project\\(ozv-miga VERSION (\\S+)").matcher(cmake);
+        assertTrue(project.find());
+        Cli.Outcome outcome = Cli.run("--version");
+        assertEquals(0, outcome.status(), outcome::toString);
+        assertEquals(List.of("ozv-miga " + project.group(1)), outcome.outLines());
     }
 
     /** An example in quotes stays on one line, so that it can be copied. */

@@ -23,9 +23,7 @@ class CommandTest {
     private static final String[] SMALL = {"--islands", "2", "--population", "6", "--generations", "3", "--quiet"};
 
     private static Cli.Outcome run(List<String> options) {
-        List<String> args = new ArrayList<>(List.of(SMALL));
-        args.addAll(options);
-        return Cli.run(args.toArray(String[]::new));
+        return Cli.run(Cli.with(List.of(SMALL), options).toArray(String[]::new));
     }
 
     static Stream<Arguments> failingPrograms() {
@@ -106,6 +104,18 @@ class CommandTest {
         List<String> rows = Files.readAllLines(csv);
         assertTrue(rows.get(0).endsWith(",island_1,island_2,best_a,best_b_2"), rows.get(0));
         assertTrue(rows.get(5).endsWith("," + m.group(2) + "," + m.group(3)), rows.get(5));
+    }
+
+    /** A CSV row may leave out its last field, bits, and takes --bits; a row that gives it keeps its own. */
+    @Test
+    void aVariableWithoutBitsTakesTheBitsOption(@TempDir Path dir) throws Exception {
+        Path variables = dir.resolve("variables.csv");
+        Files.writeString(variables, "name,lower,upper,bits\nwidth,0,1\nheight,0,2,8\n");
+        Cli.Outcome outcome = run(List.of("--command", "echo 1", "--variables", variables.toString(), "--bits", "5",
+                "--json", "-"));
+        assertEquals(0, outcome.status(), outcome::toString);
+        assertTrue(outcome.out().contains("\"variables\": [{\"name\": \"width\", \"lower\": 0.0, \"upper\": 1.0, "
+                + "\"bits\": 5}, {\"name\": \"height\", \"lower\": 0.0, \"upper\": 2.0, \"bits\": 8}]"), outcome::toString);
     }
 
     @Test

@@ -31,10 +31,10 @@ class ConvergencePlotTest {
     }
 
     private static Path draw(Path dir, String file, List<String> extra, String... more) {
-        List<String> args = new ArrayList<>(List.of("--function", "sphere", "--dimensions", "3", "--islands", "3",
-                "--population", "10", "--generations", "40", "--quiet", "--plot-size", "640x400"));
-        args.addAll(extra);
-        args.addAll(List.of(more));
+        List<String> own = new ArrayList<>(extra);
+        own.addAll(List.of(more));
+        List<String> args = Cli.with(List.of("--function", "sphere", "--dimensions", "3", "--islands", "3",
+                "--population", "10", "--generations", "40", "--quiet", "--plot-size", "640x400"), own);
         Path plot = dir.resolve(file);
         args.addAll(List.of("--plot", plot.toString()));
         Cli.Outcome outcome = Cli.run(args.toArray(String[]::new));

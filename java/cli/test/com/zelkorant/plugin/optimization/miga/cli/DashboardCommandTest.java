@@ -79,8 +79,8 @@ class DashboardCommandTest {
         args.remove("-q");
         args.addAll(List.of("--journal", file.toString(), "--progress", "lines", "--progress-every", "1"));
         Cli.Outcome complete = Cli.run(args.toArray(String[]::new));
-        args.addAll(List.of("--seed", "2", "--generations", "1000"));
-        Cli.Outcome cancelled = Cli.runStoppedAt("generation     3 ", args.toArray(String[]::new));
+        Cli.Outcome cancelled = Cli.runStoppedAt("generation     3 ",
+                Cli.with(args, List.of("--seed", "2", "--generations", "1000")).toArray(String[]::new));
         Cli.Outcome failed = Cli.run("--command", "false", "--lower", "0", "--upper", "1", "--dimensions", "1",
                 "--generations", "3", "--journal", file.toString());
         assertEquals(List.of(0, 130, 1), List.of(complete.status(), cancelled.status(), failed.status()));

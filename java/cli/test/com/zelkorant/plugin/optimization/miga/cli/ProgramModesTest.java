@@ -27,9 +27,7 @@ class ProgramModesTest {
             "--quiet", "--lower", "-1", "--upper", "1", "--dimensions", "2");
 
     private static Cli.Outcome run(List<String> options) {
-        List<String> args = new ArrayList<>(SMALL);
-        args.addAll(options);
-        return Cli.run(args.toArray(String[]::new));
+        return Cli.run(Cli.with(SMALL, options).toArray(String[]::new));
     }
 
     /** The options of each mode for a program that computes the sum of the squares. */
@@ -297,9 +295,8 @@ class ProgramModesTest {
         assertEquals(0, run(first).status());
         List<String> again = new ArrayList<>(options);
         again.addAll(List.of("--json", dir.resolve("again.json").toString()));
-        List<String> args = new ArrayList<>(SMALL);
+        List<String> args = new ArrayList<>(Cli.with(SMALL, again));
         args.remove("--quiet");
-        args.addAll(again);
         Cli.Outcome outcome = Cli.run(args.toArray(String[]::new));
         assertEquals(0, outcome.status(), outcome::toString);
         assertTrue(outcome.out().contains("(seed 2) is already complete: nothing to evaluate"), outcome::toString);
