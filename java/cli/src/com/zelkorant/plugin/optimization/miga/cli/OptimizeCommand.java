@@ -160,8 +160,8 @@ public final class OptimizeCommand implements Callable<Integer> {
         if (journalOptions.dashboard) server[0] = journalOptions.dashboard(dashboardOptions, text);
         AlgorithmOptions algorithm = algorithmOptions;
         if (OptionChecks.given(commandSpec, "--elite") && algorithm.elite > algorithm.population / 2)
-            err.println(ProgramName.get() + ": --elite " + algorithm.elite + " is above half of --population " + algorithm.population
-                    + ": each island keeps an elite of " + algorithm.population / 2);
+            err.println(ProgramName.get() + ": --elite " + algorithm.elite + " is above half of --population "
+                    + algorithm.population + ": each island keeps an elite of " + algorithm.population / 2);
         Report report = new Report(this, text);
         boolean quiet = outputOptions.quiet;
         if (!quiet) report.header(experiment);
