@@ -174,7 +174,7 @@ public final class JournalCost {
         for (int r = 0; r < rounds; r++)
             each.append(String.format(Locale.ROOT, " %.0f/%.0f/%.0f", journalMs[r], replayMs[r], runMs[r]));
         System.out.printf(Locale.ROOT, "%-78s journal %.0f ms, replay %.0f ms, W %.0f ms (medians); ms:%s%n",
-                "replay of a complete W: the journal's part (open, read, check)", median(journalMs), median(replayMs),
+                "replay of a complete W: the journal's own share (open, read, check)", median(journalMs), median(replayMs),
                 median(runMs), each);
     }
 

@@ -11,7 +11,7 @@ import java.util.Locale;
 /**
  * The speed-up of the kit's parallel evaluation on the standard workload (10 variables of 16
  * bits, 10 islands of 50) with an objective that costs a fixed time per design, against the
- * bound that the run's serial part allows. The serial part (the library's own work and its
+ * bound that the run's serial share allows. The serial share (the library's own work and its
  * random draws) is the same run with an objective that costs nothing: with serial time S and
  * sequential time T1, w workers can at best take S + (T1 - S) / w.
  *
@@ -85,7 +85,7 @@ public final class ParallelSpeedup {
         double bound = sequential / (serial + (sequential - serial) / workers);
         System.out.printf(Locale.ROOT, "workload: 10 variables x 16 bits, 10 islands of 50, %d generations, %d us per design%n",
                 generations, micros);
-        System.out.printf(Locale.ROOT, "serial part (free objective): %.3f s%n", serial);
+        System.out.printf(Locale.ROOT, "serial share (free objective): %.3f s%n", serial);
         System.out.printf(Locale.ROOT, "sequential evaluation:        %.3f s%n", sequential);
         System.out.printf(Locale.ROOT, "%d workers:                    %.3f s%n", workers, parallel);
         System.out.printf(Locale.ROOT, "speed-up %.2f of a bound of %.2f: %.1f %% of the bound (same best design: yes)%n",
